@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "cmake/deployment.h"
+#include "base/deployment.h"
 #include "p2p/base/transport.h"
 
 namespace p2p {
