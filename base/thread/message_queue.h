@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "base/thread/clock.h"
@@ -65,7 +64,7 @@ class MessageQueue {
   // the object is often still on the stack.
   template <typename T>
   void Dispose(std::unique_ptr<T> object) {
-    Enqueue(MakeMessage(nullptr, kDisposeMessageId, MakeMessageData(std::move(object))));
+    Post(nullptr, kDisposeMessageId, MakeMessageData(std::move(object)));
   }
 
   // Drops the waiting messages of `handler` (of any when null) that have this id.
@@ -76,6 +75,10 @@ class MessageQueue {
 
  protected:
   static bool Matches(const Message& message, const MessageHandler* handler, uint32_t id);
+
+  // An active queue is known to the MessageQueueManager. Deactivate empties it for good.
+  void Activate();
+  void Deactivate();
 
   // Moves the matching messages to `removed`, for the caller to delete outside every lock.
   virtual void Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed);
@@ -95,7 +98,6 @@ class MessageQueue {
   static Message MakeMessage(MessageHandler* handler, uint32_t id,
                              std::unique_ptr<MessageData> data);
 
-  void Enqueue(Message message);
   bool Await(Message* message, int wait_ms, bool keep);
   bool TakeDue(Message* message, bool keep);
   void PromoteDelayed();
@@ -103,6 +105,7 @@ class MessageQueue {
   std::unique_ptr<SocketServer> own_socket_server_;
   SocketServer* socket_server_;
   std::atomic<bool> stopping_ = false;
+  std::atomic<bool> active_ = false;
 
   std::mutex mutex_;
   std::deque<Message> posted_;

@@ -76,6 +76,7 @@ class Thread : public MessageQueue {
   void Main();
   void ReleaseSenders(MessageHandler* handler, uint32_t id);
 
+  const uint64_t serial_;
   ThreadPriority priority_ = ThreadPriority::kNormal;
   std::thread thread_;
   std::atomic<bool> has_sends_ = false;

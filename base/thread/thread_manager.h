@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include <cstdint>
+
 namespace base {
 
 class Thread;
@@ -10,14 +12,15 @@ class ThreadManager {
  public:
   // Where the caller's work goes by default, or null. Never a thread that has been destroyed.
   static Thread* CurrentThread();
-  // Makes `thread` the caller's current thread, though the caller does not run it.
+  // Makes `thread` the caller's current thread, though the caller does not run it; null undoes it.
   static void SetCurrent(Thread* thread);
 
  private:
   friend class AutoThread;
   friend class Thread;
 
-  static void Add(Thread* thread);
+  // Returns a number that no other thread has had.
+  static uint64_t Add(Thread* thread);
   static void Remove(Thread* thread);
 
   // The thread whose loop the caller runs, or null.
