@@ -1,0 +1,139 @@
+#include "xmpp/xml_parser.h"
+
+#include <expat.h>
+
+#include <limits>
+
+#include "xmpp/constants.h"
+
+namespace xmpp {
+namespace {
+
+static_assert(kXmlSyntaxError == XML_ERROR_SYNTAX);
+static_assert(kXmlIncorrectEncoding == XML_ERROR_INCORRECT_ENCODING);
+
+constexpr std::string_view kPrefixDeclaration = "xmlns:";
+
+// Newer expats hold a split tag back until more input comes, which on a stream may be never.
+// Distributions add the switch to older versions, so only its presence tells: with no declaration
+// in expat.h the call below is not valid, and the constraint fails.
+template <typename Parser>
+void ReportTagsAtOnce([[maybe_unused]] Parser parser) {
+  if constexpr (requires { XML_SetReparseDeferralEnabled(parser, XML_FALSE); }) {
+    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+  }
+}
+
+bool IsUtf8(std::string_view encoding) {
+  constexpr std::string_view kUpper = "UTF-8";
+  constexpr std::string_view kLower = "utf-8";
+  if (encoding.size() < kUpper.size()) return false;
+  for (size_t i = 0; i < kUpper.size(); ++i) {
+    if (encoding[i] != kUpper[i] && encoding[i] != kLower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QName XmlParser::ParseContext::ResolveQName(std::string_view name, bool is_attribute) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) {
+    return {is_attribute ? "" : *namespaces_.NsForPrefix(""), name};
+  }
+  const std::optional<std::string_view> ns = namespaces_.NsForPrefix(name.substr(0, colon));
+  if (!ns) return QN_EMPTY;
+  return {*ns, name.substr(colon + 1)};
+}
+
+void XmlParser::ParseContext::RaiseError(int error) {
+  if (error_ == 0) error_ = error;
+}
+
+void XmlParser::ParseContext::Reset() {
+  namespaces_.Reset();
+  error_ = 0;
+}
+
+void XmlParser::ParseXml(XmlParseHandler* handler, std::string_view text) {
+  XmlParser(handler).Parse(text, /*is_final=*/true);
+}
+
+XmlParser::XmlParser(XmlParseHandler* handler)
+    : expat_(XML_ParserCreate(nullptr)), handler_(handler) {
+  Configure();
+}
+
+XmlParser::~XmlParser() { XML_ParserFree(expat_); }
+
+bool XmlParser::Parse(std::string_view bytes, bool is_final) {
+  if (error_sent_) return false;
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    context_.RaiseError(XML_ERROR_NO_MEMORY);
+  } else if (XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final) !=
+             XML_STATUS_OK) {
+    context_.RaiseError(XML_GetErrorCode(expat_));
+  }
+  if (context_.RaisedError() == 0) return true;
+  error_sent_ = true;
+  handler_->Error(context_, context_.RaisedError());
+  return false;
+}
+
+void XmlParser::Reset() {
+  if (!XML_ParserReset(expat_, nullptr)) {
+    XML_ParserFree(expat_);
+    expat_ = XML_ParserCreate(nullptr);
+  }
+  Configure();
+  context_.Reset();
+  error_sent_ = false;
+}
+
+template <auto method, typename... Args>
+void XmlParser::Forward(void* parser, Args... args) {
+  auto* self = static_cast<XmlParser*>(parser);
+  if (self->context_.RaisedError() == 0) (self->*method)(args...);
+}
+
+void XmlParser::Configure() {
+  XML_SetUserData(expat_, this);
+  XML_SetElementHandler(expat_, Forward<&XmlParser::OnStartTag>, Forward<&XmlParser::OnEndTag>);
+  XML_SetCharacterDataHandler(expat_, Forward<&XmlParser::OnCharacterData>);
+  XML_SetXmlDeclHandler(expat_, Forward<&XmlParser::OnXmlDeclaration>);
+  ReportTagsAtOnce(expat_);
+}
+
+void XmlParser::OnStartTag(const char* name, const char** attributes) {
+  context_.StartElement();
+  for (const char** attribute = attributes; *attribute; attribute += 2) {
+    const std::string_view attribute_name = attribute[0];
+    const char* value = attribute[1];
+    if (attribute_name == STR_XMLNS) {
+      context_.StartNamespace("", value);
+    } else if (attribute_name.starts_with(kPrefixDeclaration)) {
+      if (*value == '\0') return context_.RaiseError(kXmlSyntaxError);
+      context_.StartNamespace(attribute_name.substr(kPrefixDeclaration.size()), value);
+    }
+  }
+  handler_->StartElement(context_, name, attributes);
+}
+
+void XmlParser::OnEndTag(const char* name) {
+  context_.EndElement();
+  handler_->EndElement(context_, name);
+}
+
+void XmlParser::OnCharacterData(const char* text, int length) {
+  handler_->CharacterData(context_, {text, static_cast<size_t>(length)});
+}
+
+void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {
+  if ((version && std::string_view(version) != "1.0") || standalone == 0) {
+    context_.RaiseError(kXmlSyntaxError);
+  } else if (encoding && !IsUtf8(encoding)) {
+    context_.RaiseError(kXmlIncorrectEncoding);
+  }
+}
+
+}  // namespace xmpp

@@ -1,0 +1,94 @@
+// Drives expat over a byte stream that arrives in pieces, and resolves namespace prefixes. A parser
+// and its handler belong to one thread; the handler neither feeds, resets nor destroys the parser.
+
+#pragma once
+
+#include <string_view>
+
+#include "xmpp/qname.h"
+#include "xmpp/xmlns_stack.h"
+
+struct XML_ParserStruct;
+
+namespace xmpp {
+
+// Errors are expat's codes. These are the ones that we raise ourselves.
+inline constexpr int kXmlSyntaxError = 2;
+inline constexpr int kXmlIncorrectEncoding = 19;
+
+class XmlParseContext {
+ public:
+  // QN_EMPTY when the prefix is not bound.
+  virtual QName ResolveQName(std::string_view name, bool is_attribute) = 0;
+  // Only the first error counts; nothing but it is reported afterwards.
+  virtual void RaiseError(int error) = 0;
+
+ protected:
+  ~XmlParseContext() = default;
+};
+
+// Names come as they were written, with their prefixes.
+class XmlParseHandler {
+ public:
+  // `attributes` holds names and values in turn, and ends with a null.
+  virtual void StartElement(XmlParseContext& context, const char* name,
+                            const char** attributes) = 0;
+  virtual void EndElement(XmlParseContext& context, const char* name) = 0;
+  virtual void CharacterData(XmlParseContext& context, std::string_view text) = 0;
+  virtual void Error(XmlParseContext& context, int error) = 0;
+
+ protected:
+  ~XmlParseHandler() = default;
+};
+
+class XmlParser {
+ public:
+  // Parses one whole document.
+  static void ParseXml(XmlParseHandler* handler, std::string_view text);
+
+  explicit XmlParser(XmlParseHandler* handler);
+  XmlParser(const XmlParser&) = delete;
+  XmlParser& operator=(const XmlParser&) = delete;
+  ~XmlParser();
+
+  // False from the first error, which the handler hears of once, until Reset.
+  bool Parse(std::string_view bytes, bool is_final);
+  // Makes ready for a new document.
+  void Reset();
+
+ private:
+  class ParseContext final : public XmlParseContext {
+   public:
+    QName ResolveQName(std::string_view name, bool is_attribute) override;
+    void RaiseError(int error) override;
+    int RaisedError() const { return error_; }
+
+    void StartElement() { namespaces_.PushFrame(); }
+    void StartNamespace(std::string_view prefix, std::string_view ns) {
+      namespaces_.AddXmlns(prefix, ns);
+    }
+    void EndElement() { namespaces_.PopFrame(); }
+    void Reset();
+
+   private:
+    XmlnsStack namespaces_;
+    int error_ = 0;
+  };
+
+  void Configure();
+  void OnStartTag(const char* name, const char** attributes);
+  void OnEndTag(const char* name);
+  void OnCharacterData(const char* text, int length);
+  void OnXmlDeclaration(const char* version, const char* encoding, int standalone);
+
+  // The expat callback that calls `method`, unless an error has been raised.
+  template <auto method, typename... Args>
+  static void Forward(void* parser, Args... args);
+
+  ParseContext context_;
+  XML_ParserStruct* expat_;
+  XmlParseHandler* const handler_;
+  bool error_sent_ = false;
+};
+
+}  // namespace xmpp

@@ -1,0 +1,51 @@
+// The namespace declarations in force at one point of a document, for the parser and the printer
+// that own it. The empty prefix stands for the default namespace.
+
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xmpp/qname.h"
+
+namespace xmpp {
+
+// A short prefix that recalls the namespace: "ros" for "jabber:iq:roster".
+std::string SuggestPrefix(std::string_view ns);
+
+// The views that it returns last until the declarations next change.
+class XmlnsStack {
+ public:
+  struct Declaration {
+    std::string prefix;
+    std::string ns;
+  };
+
+  void PushFrame() { frames_.push_back(declarations_.size()); }
+  // Forgets what was declared since the matching PushFrame.
+  void PopFrame();
+  void AddXmlns(std::string_view prefix, std::string_view ns);
+  void RemoveXmlns();
+  void Reset();
+
+  // Oldest first.
+  std::span<const Declaration> declarations() const { return declarations_; }
+
+  std::optional<std::string_view> NsForPrefix(std::string_view prefix) const;
+  bool PrefixMatchesNs(std::string_view prefix, std::string_view ns) const;
+  // Attributes cannot use the default namespace.
+  std::optional<std::string_view> PrefixForNs(std::string_view ns, bool is_attribute) const;
+  // Appends the name as it is written here.
+  void FormatQName(const QName& name, bool is_attribute, std::string& out) const;
+  // Declares a prefix for `ns` and returns it, unless one is in force.
+  std::optional<std::string_view> AddNewPrefix(std::string_view ns, bool is_attribute);
+
+ private:
+  std::vector<Declaration> declarations_;
+  std::vector<size_t> frames_;
+};
+
+}  // namespace xmpp
