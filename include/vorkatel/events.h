@@ -1,0 +1,188 @@
+// What IJNetWorkEvent is told: events and failures, each with a code and a data pointer.
+//
+// Beside each stands what its data pointer is; it is null where nothing is named, and the code is 0
+// unless one is named. A data object is valid during the call: a host that keeps it takes a
+// reference. An event that answers a command has that command's number.
+
+#pragma once
+
+struct JEvent {
+  enum : int {
+    // IJNetWork. The code is the new JState: kLoggedIn, kOnline or kClosed.
+    kState = 1,
+    // No pointer, but the milliseconds that the log-in took, as an intptr_t. The code is 1.
+    kLoginDuration = 3,
+
+    // CStatusOperator. The code is 1 for the own status after log-in.
+    kPresence = 0x0f,
+    // CSubcribeOperator.
+    kSubscription = 0x10,
+    // CBasicdataOperator.
+    kBasicData = 0x11,
+
+    // CMessageOperator: a chat message, a notice or a survey.
+    kMessage = 0x12,
+    // CChatStateOperator. Only kPaused is reported.
+    kChatState = 0x13,
+    // SOffLineFileOperator.
+    kOfflineFile = 0x1d,
+    // CBexVoiceOperator.
+    kVoiceChannel = 0x1e,
+    // CComunitryOperator.
+    kCommunity = 0x1f,
+
+    // CRosterItemOperator, or null for a roster without contacts. The code is the JState, which is
+    // kLoggedIn for the roster of the log-in.
+    kRoster = 0x0c,
+    kRemoveContact = 8,
+    kAddContact = 9,
+    kUpdateContact = 0x14,
+
+    // CVCardOperator.
+    kVCard = 4,
+    kPublishVCard = 5,
+    // CPrivateOperator: what was read.
+    kReadStorage = 6,
+    // CPrivateOperator: what was written.
+    kWriteStorage = 7,
+    // CPrivacyOperator: what was written, or a change that the server announced.
+    kBlockList = 0x0d,
+    // CPrivacyOperator.
+    kPrivacyLists = 0x0e,
+    // CUserTypeOperator.
+    kFindUser = 0x15,
+    // CRosterItemOperator, whose items have only a JID and a user type.
+    kUserTypes = 0x16,
+    // CServiceOperator.
+    kUserInfo = 0x17,
+
+    // CMessageOperator.
+    kRoomMessage = 0x20,
+    // CInviteOperator.
+    kRoomInvitation = 0x21,
+    kDeclineInvitation = 0x22,
+    // CRoomBaseInfo.
+    kRoomCreated = 0x23,
+    // CRoomMemberInfo: an occupant came or changed status.
+    kRoomPresence = 0x24,
+    // CRoomMemberInfo: an occupant left or was removed.
+    kLeaveRoom = 0x25,
+    // CQueryRoomOperator.
+    kRoomInfo = 0x27,
+
+    // CRequisitionOperator.
+    kJoinRequest = 0x29,
+    // CAuthorizeOperator.
+    kJoinAnswer = 0x2a,
+    // CJoinGroupOperator.
+    kJoinGroup = 0x2b,
+    // CExitGroupOperator.
+    kLeaveGroup = 0x2d,
+    kRemoveMember = 0x2e,
+    // CChangeManagerOperator when the group announces it; null as the answer to the command.
+    kMemberRank = 0x2f,
+    kMemberVoice = 0x30,
+    // CDestroyGroupOperator.
+    kDestroyGroup = 0x31,
+    // CPropertyIMGroupOperator.
+    kGroupProperty = 0x34,
+    // CPropertyMemberOperator.
+    kMemberProperty = 0x35,
+    // CMicroOperator.
+    kMicrophone = 0x36,
+  };
+};
+
+struct JFailure {
+  enum : int {
+    // The server refused the command of that name.
+
+    kRoster = 1,
+    // No pointer, but a JContactRefusal as an intptr_t. Also reported for an error that answers no
+    // waiting request.
+    kAddContact = 2,
+    kRemoveContact = 3,
+    // CRoomCfgOperator, or null when no request was waiting.
+    kConfigureRoom = 5,
+    // CKickOperator.
+    kKick = 6,
+    // CPrivateOperator. Also reported, with nothing sent, for a name that is no XML name.
+    kWriteStorage = 7,
+    kReadStorage = 8,
+    // CVCardOperator, with the JID.
+    kVCard = 9,
+    kPublishVCard = 0x0a,
+    kPrivacyLists = 0x0d,
+    // CPrivacyOperator, or null when no request was waiting.
+    kBlockList = 0x0e,
+    kUpdateContact = 0x0f,
+    // CQueryRoomOperator.
+    kRoomInfo = 0x10,
+    kFindUser = 0x12,
+    kRemoveMember = 0x13,
+    kMemberRank = 0x14,
+    kMemberVoice = 0x15,
+    // CDestroyGroupOperator.
+    kDestroyGroup = 0x16,
+
+    // The command's data object, if it has one. The code is a JTimeout.
+    kTimedOut = 0x17,
+
+    // The connection could not be made, or broke. The code is a JConnectionError. When the socket
+    // failed the state stays as it is, until the host logs out.
+    kConnection = 0x18,
+
+    // The stream ended, and JState::kClosed follows.
+
+    kMalformedXml = 0x19,
+    kStreamError = 0x1a,
+    kResourceConflict = 0x1b,  // Someone logged in with the same JID and resource.
+    kVersion = 0x1c,
+    kUnauthorized = 0x1d,  // The password is wrong.
+    kTls = 0x1e,
+    kAuthentication = 0x1f,
+    kBind = 0x20,
+    kStreamClosed = 0x21,
+    kSocket = 0x22,
+    kBindRefused = 0x23,
+  };
+};
+
+// Why a contact was not added.
+struct JContactRefusal {
+  enum : int { kLimitReached = 1, kNotFound = 2, kOther = 3 };
+};
+
+// Which request timed out.
+struct JTimeout {
+  enum : int {
+    kPublishVCard = 0,
+    kVCard = 1,
+    kFindUser = 2,
+    kReadStorage = 3,
+    kWriteStorage = 4,
+    kRoster = 5,
+    kPrivacyLists = 6,
+    kBlockList = 7,
+    kMessage = 8,
+    kRoomForm = 9,
+    kRoomSubmit = 0x0a,
+    kUserInfo = 0x0b,
+    kMemberRank = 0x0c,
+    kRemoveMember = 0x0d,
+    kMemberVoice = 0x0e,
+    kDestroyGroup = 0x0f,
+  };
+};
+
+struct JConnectionError {
+  enum : int {
+    kOther = 0,
+    kTimedOut = 1,
+    kHostUnreachable = 2,
+    kNetworkUnreachable = 3,
+    kAborted = 4,
+    kRefused = 5,
+    kReset = 6,
+  };
+};
