@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.h"
+
 namespace base {
 namespace {
 
-constexpr std::string_view kSpace = " \t\r\n\v\f";
 constexpr std::string_view kSpaceOrComma = " \t\r\n\v\f,";
-
-bool IsSpace(char c) { return kSpace.find(c) != std::string_view::npos; }
 
 std::string_view Take(std::string_view* text, size_t count) {
   const std::string_view taken = text->substr(0, count);
@@ -24,8 +23,8 @@ bool Skip(std::string_view* text, char c) {
 
 // An "=" with no value behind it is the padding of a Base64 token.
 bool EndsName(std::string_view rest) {
-  if (rest.empty() || IsSpace(rest[0])) return true;
-  return rest.size() > 1 && rest[0] == '=' && rest[1] != '=' && !IsSpace(rest[1]);
+  if (rest.empty() || IsAsciiSpace(rest[0])) return true;
+  return rest.size() > 1 && rest[0] == '=' && rest[1] != '=' && !IsAsciiSpace(rest[1]);
 }
 
 std::string TakeName(std::string_view* text) {
@@ -49,7 +48,7 @@ std::string TakeValue(std::string_view* text) {
 HttpAttributeList HttpParseAttributes(std::string_view text) {
   HttpAttributeList attributes;
   while (true) {
-    Take(&text, text.find_first_not_of(kSpace));
+    text = TrimLeft(text);
     if (text.empty()) return attributes;
     auto& [name, value] = attributes.emplace_back();
     name = TakeName(&text);

@@ -1,0 +1,209 @@
+#include "base/net/tls_adapter.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "base/thread/thread.h"
+
+namespace base {
+namespace {
+
+constexpr size_t kReceiveStep = 16384;
+
+}  // namespace
+
+void TlsAdapter::Backlog::Take(size_t count) {
+  taken_ += count;
+  if (taken_ >= bytes_.size() - taken_) bytes_.erase(0, std::exchange(taken_, 0));
+}
+
+int TlsAdapter::StartSSL(std::string_view host_name, bool restartable) {
+  if (state_ != State::kNone) return kAlreadyStarted;
+  host_name_ = host_name;
+  restartable_ = restartable;
+  state_ = State::kWait;
+  if (wrapped().GetState() != SocketState::kConnected) return 0;
+
+  const int error = BeginHandshake();
+  if (error) SetFailed(error);
+  return error;
+}
+
+int TlsAdapter::Send(const void* data, size_t size) {
+  if (state_ == State::kNone) return wrapped().Send(data, size);
+  if (!CheckOpen()) return -1;
+
+  const std::string_view plain(static_cast<const char*>(data), std::min<size_t>(size, INT_MAX));
+  if (const int error = connection_.engine->Encrypt(plain, connection_.output.tail())) {
+    SetFailed(error);
+    return -1;
+  }
+  if (const int error = SendOutput()) {
+    // Answering a peer that has gone must not cost the user the rest of what that peer said.
+    if (connection_.readable.empty()) SetFailed(error);
+    return -1;
+  }
+  return static_cast<int>(plain.size());
+}
+
+int TlsAdapter::Recv(void* buffer, size_t size) {
+  if (state_ == State::kNone) return wrapped().Recv(buffer, size);
+  if (!CheckOpen()) return -1;
+  if (connection_.readable.empty()) return Refuse(SocketError::kWouldBlock);
+
+  const size_t count = connection_.readable.view().copy(static_cast<char*>(buffer), size);
+  connection_.readable.Take(count);
+  PostReminder();
+  return static_cast<int>(count);
+}
+
+int TlsAdapter::Close() {
+  if (state_ == State::kConnected) connection_.engine->Shutdown();
+  connection_ = {};
+  state_ = restartable_ ? State::kWait : State::kNone;
+  return wrapped().Close();
+}
+
+SocketState TlsAdapter::GetState() const {
+  if (connection_.close_pending) return SocketState::kConnected;
+  const SocketState state = wrapped().GetState();
+  const bool shaking_hands = state_ == State::kWait || state_ == State::kConnecting;
+  return shaking_hands && state == SocketState::kConnected ? SocketState::kConnecting : state;
+}
+
+void TlsAdapter::OnConnectEvent(AsyncSocket* socket) {
+  if (state_ != State::kWait) return SSLAdapter::OnConnectEvent(socket);
+  if (const int error = BeginHandshake()) Fail(error);
+}
+
+void TlsAdapter::OnReadEvent(AsyncSocket* socket) {
+  if (state_ == State::kNone) return SSLAdapter::OnReadEvent(socket);
+
+  // The end of the stream is often found right behind its last records, which come first.
+  const int receive_error = ReceiveInput();
+  if (state_ == State::kError) {
+    connection_.input.clear();
+  } else if (state_ == State::kConnecting) {
+    if (const int error = ContinueHandshake()) return Fail(error);
+    if (state_ == State::kConnected) {
+      PostReminder();
+      if (!SignalConnectEvent(this) || state_ != State::kConnected) return;
+    }
+  } else if (state_ == State::kConnected) {
+    if (const int error = Decrypt()) return Fail(error);
+    if (!connection_.readable.empty()) {
+      if (receive_error) connection_.close_pending = true;
+      SignalReadEvent(this);
+      return;
+    }
+  }
+  if (receive_error) OnConnectionLost(receive_error);
+}
+
+void TlsAdapter::OnWriteEvent(AsyncSocket* socket) {
+  if (state_ == State::kNone) return SSLAdapter::OnWriteEvent(socket);
+  if (const int error = SendOutput()) return OnConnectionLost(error);
+  if (state_ == State::kConnected && connection_.output.empty()) SignalWriteEvent(this);
+}
+
+void TlsAdapter::OnCloseEvent(AsyncSocket* socket, int error) {
+  if (state_ == State::kNone) return SSLAdapter::OnCloseEvent(socket, error);
+  if (!connection_.readable.empty()) connection_.close_pending = true;
+  if (!connection_.close_pending) ReportClose(error);
+}
+
+void TlsAdapter::OnMessage(Message& /*message*/) {
+  connection_.reminder_pending = false;
+  if (!connection_.readable.empty()) {
+    SignalReadEvent(this);
+  } else if (connection_.close_pending) {
+    ReportClose(SocketError::kNone);
+  }
+}
+
+int TlsAdapter::BeginHandshake() {
+  state_ = State::kConnecting;
+  connection_.engine = CreateEngine();
+  const int error =
+      connection_.engine->Start(host_name_, !ignore_bad_cert(), connection_.output.tail());
+  return error ? error : SendOutput();
+}
+
+int TlsAdapter::ContinueHandshake() {
+  if (connection_.input.empty()) return 0;
+  bool done = false;
+  int error = connection_.engine->Handshake(&connection_.input, connection_.output.tail(), &done);
+  if (!error && done) {
+    state_ = State::kConnected;
+    error = Decrypt();
+  }
+  return error ? error : SendOutput();
+}
+
+int TlsAdapter::Decrypt() {
+  const size_t unsent = connection_.output.view().size();
+  const int error = connection_.engine->Decrypt(&connection_.input, connection_.readable.tail(),
+                                                connection_.output.tail());
+  // The engine may answer a record by itself. If that cannot be sent, a close event follows.
+  if (!error && connection_.output.view().size() > unsent) SendOutput();
+  return error;
+}
+
+int TlsAdapter::ReceiveInput() {
+  char block[kReceiveStep];
+  int count = 0;
+  while ((count = wrapped().Recv(block, sizeof block)) > 0) connection_.input.append(block, count);
+  return IsBlocking() ? 0 : GetError();
+}
+
+int TlsAdapter::SendOutput() {
+  while (!connection_.output.empty()) {
+    const std::string_view bytes = connection_.output.view();
+    const int count = wrapped().Send(bytes.data(), bytes.size());
+    if (count <= 0) return IsBlocking() ? 0 : GetError();
+    connection_.output.Take(count);
+  }
+  return 0;
+}
+
+bool TlsAdapter::CheckOpen() {
+  if (state_ == State::kConnected) return true;
+  SetError(state_ == State::kError ? failure_ : SocketError::kWouldBlock);
+  return false;
+}
+
+// The wrapped socket has been drained, so it will not speak up for bytes that wait here.
+void TlsAdapter::PostReminder() {
+  if (connection_.reminder_pending) return;
+  if (connection_.readable.empty() && !connection_.close_pending) return;
+  if (Thread* const thread = Thread::Current()) connection_.reminder_pending = thread->Post(this);
+}
+
+void TlsAdapter::SetFailed(int error) {
+  state_ = State::kError;
+  failure_ = error;
+  connection_.output = {};
+  connection_.readable = {};
+  SetError(error);
+  PostReminder();
+}
+
+void TlsAdapter::Fail(int error) {
+  SetFailed(error);
+  ReportClose(error);
+}
+
+void TlsAdapter::OnConnectionLost(int error) {
+  if (!connection_.readable.empty()) connection_.close_pending = true;
+  if (!connection_.close_pending) Fail(error);
+}
+
+void TlsAdapter::ReportClose(int error) {
+  connection_.close_pending = false;
+  // Until there is a handshake, each event stands for a connect of its own.
+  if (std::exchange(connection_.close_reported, state_ != State::kWait)) return;
+  SignalCloseEvent(this, error);
+}
+
+}  // namespace base
