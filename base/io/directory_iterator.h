@@ -19,7 +19,9 @@
 
 namespace base {
 
-class NativeFolder;
+namespace native {
+class Listing;
+}
 
 class DirectoryIterator {
  public:
@@ -50,7 +52,7 @@ class DirectoryIterator {
 
  private:
   std::string folder_;
-  std::unique_ptr<NativeFolder> listing_;
+  std::unique_ptr<native::Listing> listing_;
   bool failed_ = false;
   std::string name_;
   FileKind kind_ = FileKind::kFile;

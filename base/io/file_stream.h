@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "base/io/file_info.h"
 #include "base/io/stream.h"
@@ -46,9 +47,8 @@ class FileStream : public StreamInterface {
  private:
   enum class Direction { kNone, kReading, kWriting };
 
-  void Turn(Direction direction);
-  bool WriteThrough(const char* data, size_t size);
-  bool WriteBuffered(const char* data, size_t size);
+  bool WriteThrough(std::string_view bytes);
+  bool WriteBuffered(std::string_view bytes);
   bool Drain();
   bool CheckOutput(bool succeeded);
   std::optional<FileInfo> GetInfo();

@@ -1,0 +1,169 @@
+#include "base/io/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <locale>
+#include <mutex>
+#include <system_error>
+
+#include "base/io/file_stream.h"
+#include "base/io/native_file.h"
+#include "base/io/native_log.h"
+#include "base/io/pathname.h"
+#include "base/text/ascii.h"
+#include "base/thread/clock.h"
+
+namespace base {
+namespace {
+
+constexpr std::string_view kLogFileName = "vorkatel.log";
+constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
+
+struct Settings {
+  std::atomic<LogSeverity> context_threshold = LogSeverity::kWarning;
+  std::atomic<LogSeverity> debug_threshold = LogSeverity::kWarning;
+  std::atomic<LogSeverity> stream_threshold = LogSeverity::kWarning;
+  std::atomic<bool> thread_ids = false;
+  std::atomic<bool> timestamps = false;
+  std::atomic<uint32_t> start_tick = 0;
+};
+
+constinit Settings settings;
+
+struct Sink {
+  std::recursive_mutex mutex;
+  StreamInterface* stream = nullptr;
+  FileStream file;
+};
+
+// Never destroyed: other threads, and other files' destructors, may log while the process exits.
+Sink& TheSink() {
+  static Sink* const sink = new Sink;
+  return *sink;
+}
+
+// It stands in this file so that whatever links a record in also gets the set-up.
+struct LogLifetime {
+  LogLifetime() {
+    settings.start_tick = StartTime();
+    OpenLogFile(kLogFileName);
+  }
+
+  ~LogLifetime() {
+    Sink& sink = TheSink();
+    settings.stream_threshold = LogSeverity::kNone;
+    // Windows kills the other threads first, so a holder of the lock may never release it. Every
+    // record has been flushed, which makes it harmless to leave the file to the system.
+    const std::unique_lock lock(sink.mutex, std::try_to_lock);
+    if (!lock) return;
+    sink.stream = nullptr;
+    sink.file.Close();
+  }
+} log_lifetime;
+
+std::string HexCode(int code) {
+  char text[sizeof "0x12345678"];
+  FormatBounded(text, "0x%08x", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string ErrorText(LogErrorContext context, int error, const char* module) {
+  if (context == LogErrorContext::kErrno) return std::generic_category().message(error);
+  if (context != LogErrorContext::kSystem) return {};
+  return std::string(TrimRight(native::SystemErrorText(error, module)));
+}
+
+void WriteTimestamp(std::ostream& out) {
+  const unsigned elapsed_ms = Time() - settings.start_tick;
+  char text[sizeof "[4294967:295] "];
+  FormatBounded(text, "[%03u:%03u] ", elapsed_ms / 1000, elapsed_ms % 1000);
+  out << text;
+}
+
+void WriteToStream(const std::string& record) {
+  Sink& sink = TheSink();
+  const std::lock_guard lock(sink.mutex);
+  // The process may have begun to exit while this thread waited.
+  if (!sink.stream || settings.stream_threshold == LogSeverity::kNone) return;
+  sink.stream->WriteAll(record.data(), record.size());
+  sink.stream->Flush();
+}
+
+}  // namespace
+
+LogMessage::LogMessage(const char* file, int line, LogSeverity severity, LogErrorContext context,
+                       int error, const char* module)
+    : severity_(severity) {
+  // The host's locale would put separators into ports and ids.
+  text_.imbue(std::locale::classic());
+  if (settings.timestamps) WriteTimestamp(text_);
+  if (settings.thread_ids)
+    text_ << '[' << std::hex << native::CurrentThreadId() << std::dec << "] ";
+  if (severity >= settings.context_threshold) {
+    text_ << Describe(severity) << '(' << DescribeFile(file) << ':' << line << "): ";
+  }
+  if (context == LogErrorContext::kNone) return;
+  extra_ = " : [" + HexCode(error) + ']';
+  const std::string description = ErrorText(context, error, module);
+  if (!description.empty()) extra_ += ' ' + description;
+}
+
+LogMessage::~LogMessage() {
+  const std::string record = text_.str() + extra_ + '\n';
+  if (severity_ >= settings.debug_threshold) native::WriteDebugOutput(record);
+  if (severity_ >= settings.stream_threshold) WriteToStream(record);
+}
+
+LogSeverity LogMessage::GetMinLogSeverity() {
+  return std::min(settings.debug_threshold.load(), settings.stream_threshold.load());
+}
+
+std::string_view LogMessage::Describe(LogSeverity severity) {
+  const auto index = static_cast<size_t>(severity);
+  return index < std::size(kSeverityNames) ? kSeverityNames[index] : "<unknown>";
+}
+
+void LogMessage::LogToDebug(LogSeverity threshold) { settings.debug_threshold = threshold; }
+
+void LogMessage::LogToStream(StreamInterface* stream, LogSeverity threshold) {
+  Sink& sink = TheSink();
+  const std::lock_guard lock(sink.mutex);
+  sink.stream = stream;
+  settings.stream_threshold = stream ? threshold : LogSeverity::kNone;
+}
+
+void LogMessage::LogContext(LogSeverity threshold) { settings.context_threshold = threshold; }
+
+void LogMessage::LogThreads(bool on) { settings.thread_ids = on; }
+
+void LogMessage::LogTimestamps(bool on) { settings.timestamps = on; }
+
+void LogMessage::ResetTimestamps() { settings.start_tick = Time(); }
+
+void OpenLogFile(std::string_view name) {
+  Sink& sink = TheSink();
+  const std::lock_guard lock(sink.mutex);
+  settings.timestamps = true;
+  sink.file.Close();
+  const std::string folder = native::CurrentFolder();
+  if (!folder.empty()) sink.file.Open(Pathname(folder, name).pathname(), "w+");
+  LogMessage::LogToStream(&sink.file, LogSeverity::kError);
+}
+
+std::string_view DescribeFile(std::string_view path) {
+  const size_t delimiter = path.find_last_of("/\\");
+  return delimiter == std::string_view::npos ? path : path.substr(delimiter + 1);
+}
+
+std::string ErrorName(int code, const ErrorLabel* table) {
+  if (code == 0) return "No error";
+  for (; table && table->name; ++table) {
+    if (table->code == code) return table->name;
+  }
+  return HexCode(code);
+}
+
+void LogMultiline(LogSeverity, std::string_view, TrafficDirection, const void*, size_t, bool,
+                  LogMultilineState*) {}
+
+}  // namespace base

@@ -1,0 +1,198 @@
+#include "base/io/native_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+namespace base::native {
+namespace {
+
+constexpr mode_t kFolderMode = 0777;
+constexpr size_t kCopyChunkSize = 1 << 30;
+
+// The system would cut a path at a NUL and act on another file. The empty path names nothing.
+const char* CPath(const std::string& path) {
+  return path.find('\0') == std::string::npos ? path.c_str() : "";
+}
+
+int ErrorOf(int result) { return result == 0 ? 0 : errno; }
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  return S_ISLNK(mode) ? FileKind::kLink : FileKind::kSpecial;
+}
+
+std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
+  struct statx status;
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+  if (statx(folder, path, flags, kWanted, &status) != 0) return std::nullopt;
+  const FileKind kind = KindOf(status.stx_mode);
+  return FileInfo{
+      .kind = kind,
+      .size = kind == FileKind::kFile ? status.stx_size : 0,
+      .modify_time = status.stx_mtime.tv_sec,
+      .create_time = (status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime).tv_sec,
+  };
+}
+
+int CopyContents(int source, int target) {
+  struct stat status;
+  if (fstat(source, &status) != 0) return errno;
+  // Before the first byte, so that a private file is never readable. FAT refuses, and has no need.
+  fchmod(target, status.st_mode & ACCESSPERMS);
+  while (const ssize_t count = sendfile(target, source, nullptr, kCopyChunkSize)) {
+    if (count < 0 && errno != EINTR) return errno;
+  }
+  const timespec times[] = {status.st_atim, status.st_mtim};
+  futimens(target, times);
+  return 0;
+}
+
+int CopyToNewFile(int source, const char* to) {
+  const int target = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (target < 0) return errno;
+  const int copy_error = CopyContents(source, target);
+  const int close_error = ErrorOf(close(target));
+  const int error = copy_error != 0 ? copy_error : close_error;
+  if (error != 0) unlink(to);
+  return error;
+}
+
+int DuplicateLink(const char* from, const char* to) {
+  char target[PATH_MAX + 1] = {};
+  if (readlink(from, target, PATH_MAX) < 0) return errno;
+  return ErrorOf(symlink(target, to));
+}
+
+std::string FolderFromEnvironment(const char* variable) {
+  const char* const value = secure_getenv(variable);
+  return value && value[0] == '/' ? value : "";
+}
+
+class DirListing : public Listing {
+ public:
+  explicit DirListing(DIR* folder) : folder_(folder) {}
+  ~DirListing() override { closedir(folder_); }
+
+  Step Next(std::string* name, FileKind* kind) override {
+    errno = 0;
+    entry_ = readdir(folder_);
+    if (!entry_) return errno == 0 ? Step::kEnd : Step::kFailed;
+    *name = entry_->d_name;
+    *kind = KindOf(DTTOIF(entry_->d_type));
+    // Some file systems keep the kind out of their listings.
+    if (entry_->d_type == DT_UNKNOWN) {
+      if (const std::optional<FileInfo> info = Examine()) *kind = info->kind;
+    }
+    return Step::kEntry;
+  }
+
+  std::optional<FileInfo> Examine() const override {
+    return ExamineAt(dirfd(folder_), entry_->d_name, AT_SYMLINK_NOFOLLOW);
+  }
+
+ private:
+  DIR* const folder_;
+  const dirent* entry_ = nullptr;
+};
+
+}  // namespace
+
+constinit const char kFolderDelimiter = '/';
+constinit const bool kNamesIgnoreCase = false;
+
+bool IsAllowedName(std::string_view name) { return name.size() <= NAME_MAX; }
+
+std::FILE* OpenFile(const std::string& path, const char* mode, FileShare /*share*/) {
+  std::FILE* const file = std::fopen(CPath(path), (std::string(mode) + 'e').c_str());
+  if (!file || mode[0] != 'r') return file;
+  const std::optional<FileInfo> info = Examine(file);
+  if (!info || info->kind != FileKind::kFolder) return file;
+  std::fclose(file);
+  errno = EISDIR;
+  return nullptr;
+}
+
+bool Seek(std::FILE* file, uint64_t position) {
+  return fseeko64(file, static_cast<off64_t>(position), SEEK_SET) == 0;
+}
+
+std::optional<uint64_t> Tell(std::FILE* file) {
+  const off64_t position = ftello64(file);
+  return position < 0 ? std::nullopt : std::optional<uint64_t>(position);
+}
+
+std::optional<FileInfo> Examine(std::FILE* file) {
+  return ExamineAt(fileno(file), "", AT_EMPTY_PATH);
+}
+
+std::optional<FileInfo> Examine(const std::string& path, Links links) {
+  return ExamineAt(AT_FDCWD, CPath(path), links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+std::string Resolve(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(CPath(path), resolved) ? resolved : "";
+}
+
+int MakeFolder(const std::string& path) { return ErrorOf(mkdir(CPath(path), kFolderMode)); }
+
+int RemoveEmptyFolder(const std::string& path) { return ErrorOf(rmdir(CPath(path))); }
+
+int Unlink(const std::string& path) { return ErrorOf(unlink(CPath(path))); }
+
+int Rename(const std::string& from, const std::string& to) {
+  const int error = ErrorOf(renameat2(AT_FDCWD, CPath(from), AT_FDCWD, CPath(to), RENAME_NOREPLACE));
+  if (error != EINVAL && error != ENOSYS) return error;
+  // Network file systems do not know the flag.
+  if (Examine(to, Links::kDoNotFollow)) return EEXIST;
+  return ErrorOf(rename(CPath(from), CPath(to)));
+}
+
+int Duplicate(const std::string& from, const std::string& to, Links links) {
+  const std::optional<FileInfo> info = Examine(from, links);
+  if (!info) return errno;
+  if (info->kind == FileKind::kLink) return DuplicateLink(CPath(from), CPath(to));
+  if (info->kind != FileKind::kFile) return EINVAL;
+  const int source = open(CPath(from), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return errno;
+  const int error = CopyToNewFile(source, CPath(to));
+  close(source);
+  return error;
+}
+
+std::string CurrentFolder() { return Resolve("."); }
+
+std::string TemporaryFolder() {
+  const std::string folder = FolderFromEnvironment("TMPDIR");
+  return folder.empty() ? P_tmpdir : folder;
+}
+
+std::string AppDataFolder(bool per_user) {
+  if (!per_user) return "/var/lib";
+  std::string folder = FolderFromEnvironment("XDG_DATA_HOME");
+  if (!folder.empty()) return folder;
+  folder = FolderFromEnvironment("HOME");
+  return folder.empty() ? folder : folder + "/.local/share";
+}
+
+int64_t ToLocalTime(int64_t utc) {
+  const time_t moment = utc;
+  tm local;
+  return localtime_r(&moment, &local) ? utc + local.tm_gmtoff : utc;
+}
+
+std::unique_ptr<Listing> Listing::Open(const std::string& folder) {
+  DIR* const listing = opendir(CPath(folder));
+  return listing ? std::make_unique<DirListing>(listing) : nullptr;
+}
+
+}  // namespace base::native
