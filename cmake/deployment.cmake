@@ -3,6 +3,10 @@
 set(VORKATEL_DOMAIN "vorkatel.example" CACHE STRING "The system's own web domain")
 set(VORKATEL_PUBLIC_DOMAIN "vorkatel.example" CACHE STRING
     "The web domain of the session, transport, file-share and tunnel namespaces")
+set(VORKATEL_SERVER_VENDOR_DOMAIN "vorkatel.example" CACHE STRING
+    "The web domain in the namespace of the stored gateway settings")
+set(VORKATEL_SYSNOTIFY_HOST "sysnotify.${VORKATEL_DOMAIN}" CACHE STRING
+    "The host name of the system-notification service")
 set(VORKATEL_STREAM_LANGUAGE "en" CACHE STRING "The language tag of the XMPP stream")
 set(VORKATEL_ISSUE_FORM "https://${VORKATEL_DOMAIN}/issues" CACHE STRING
     "Where users are asked to report a proxy that we cannot talk to")
