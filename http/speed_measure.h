@@ -1,0 +1,30 @@
+// Bytes per second over the last three seconds, kept in a fixed ring of buckets. It belongs to the
+// thread that feeds it.
+
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace base {
+
+class SpeedMeasure {
+ public:
+  void Add(uint32_t bytes);
+  void Update();
+  // The rate as of now.
+  int32_t Get();
+
+ private:
+  struct Bucket {
+    uint32_t bytes = 0;
+    uint32_t opened = 0;
+  };
+
+  int32_t rate_ = 0;
+  std::array<Bucket, 64> buckets_;
+  size_t index_ = 0;
+};
+
+}  // namespace base

@@ -1,0 +1,34 @@
+// Which entries an archive holds, and how much of each. The producer and the unpacker must agree
+// on this, so both ask the same questions here.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "http/resume_listing.h"
+
+namespace base {
+
+class TarSelection {
+ public:
+  void AddFilter(std::string_view path);
+  void set_listing(ResumeListing listing) { listing_ = std::move(listing); }
+
+  bool PassesFilters(std::string_view path, bool ignore_case) const;
+  bool IsListedFolder(std::string_view path) const;
+  std::optional<uint32_t> ListedFileSize(std::string_view path) const;
+  // How many bytes of a file of `size` the archive leaves out. A listed file that is larger is
+  // another file, so none.
+  uint32_t BytesHeld(std::string_view path, uint32_t size) const;
+
+ private:
+  std::vector<std::string> filters_;
+  ResumeListing listing_;
+};
+
+}  // namespace base

@@ -1,0 +1,68 @@
+// Turns a folder tree into a tar archive while it is read, or an archive into files and folders
+// while it is written. It is usually owned as the document of an HTTP message, and belongs to one
+// thread. Nothing that an archive says makes it write outside its root.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/io/stream.h"
+#include "base/thread/signal.h"
+#include "http/resume_listing.h"
+#include "http/tar_selection.h"
+
+namespace base {
+
+class TarPacker;
+class TarUnpacker;
+
+class TarStream : public StreamInterface {
+ public:
+  TarStream();
+  ~TarStream() override;
+
+  // Both before Open. A filter is a file's path, or a folder's with its delimiter; with filters,
+  // only what they name is taken. False for an empty path.
+  bool AddFilter(std::string_view path);
+  void set_listing(ResumeListing listing) { selection_.set_listing(std::move(listing)); }
+
+  // For reading, `folder` must exist; for writing it is created with its parents.
+  bool Open(std::string_view folder, bool read);
+
+  // Whether the archive has reached its end without a failure: the producer has given its last
+  // byte, or the unpacker has taken it and has written and closed every file. Close keeps this.
+  bool complete() const { return complete_; }
+
+  StreamState GetState() const override;
+  // After an error, both repeat it.
+  StreamResult Read(void* buffer, size_t size, size_t* count, int* error) override;
+  StreamResult Write(const void* data, size_t size, size_t* count, int* error) override;
+  void Close() override;
+  std::optional<uint64_t> GetSize() override { return std::nullopt; }
+  bool ReserveSize(uint64_t /*size*/) override { return true; }
+  bool Rewind() override { return false; }
+  // Why the unpacker failed, or 0. An archive that merely stops short shows in complete().
+  int GetWriteError() const override { return write_error_; }
+
+  // A file begins, with this many bytes to follow. The producer gives its relative path, the
+  // unpacker its name alone. A slot may close or destroy the stream.
+  Signal<const std::string&, uint32_t> SignalNextEntry;
+
+ private:
+  template <typename TakeStep>
+  StreamResult Move(size_t size, size_t* count, int* error, TakeStep take_step);
+
+  TarSelection selection_;
+  std::unique_ptr<TarPacker> packer_;
+  std::unique_ptr<TarUnpacker> unpacker_;
+  int failure_ = 0;
+  int write_error_ = 0;
+  bool complete_ = false;
+};
+
+}  // namespace base
