@@ -1,0 +1,172 @@
+#include "tests/lab/lab.h"
+
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/lab/certificates.h"
+#include "tests/lab/network.h"
+#include "tests/lab/process.h"
+
+namespace lab {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lab program runs three times: outside, as the first process of the lab, and as itself.
+constexpr char kStageVariable[] = "VORKATEL_LAB";
+constexpr char kInitStage[] = "init";
+constexpr char kReadyStage[] = "ready";
+
+constexpr uint16_t kFirstPort = 7000;
+
+void Mount(const fs::path& source, const fs::path& target, const char* type, unsigned long flags,
+           const std::string& options = "") {
+  CheckSystem(mount(source.c_str(), target.c_str(), type, flags, options.c_str()) == 0,
+              "mount on " + target.string());
+}
+
+void ReplaceSystemFile(const fs::path& path, std::string_view content) {
+  const fs::path replacement = Root() / path.filename();
+  WriteFile(replacement, content);
+  Mount(replacement, path, nullptr, MS_BIND);
+}
+
+void Furnish() {
+  Mount("tmpfs", Root(), "tmpfs", 0);
+  ReplaceSystemFile("/etc/nsswitch.conf", "passwd: files\ngroup: files\nhosts: files\n");
+  ReplaceSystemFile("/etc/hosts", "127.0.0.1 localhost\n");
+  AddHostName(kServerName);
+
+  // ip and nft are not on an ordinary user's path.
+  const char* path = std::getenv("PATH");
+  setenv("PATH", (std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
+  setenv("KRB5_CONFIG", "/dev/null", 1);
+  setenv("SSL_CERT_FILE", AuthorityFile().c_str(), 1);
+  setenv("SSL_CERT_DIR", Root().c_str(), 1);
+  CreateAuthority();
+  CreatePublicSegment();
+}
+
+// Runs this program in its next stage, behind the words of `command`, and gives its exit code.
+int RunStage(const char* stage, std::vector<const char*> command, char** argv) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  command.push_back(self.c_str());
+  while (*++argv) command.push_back(*argv);
+  command.push_back(nullptr);
+  setenv(kStageVariable, stage, 1);
+
+  const pid_t child = fork();
+  CheckSystem(child >= 0, "fork");
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execvp(command[0], const_cast<char**>(command.data()));
+    std::perror(command[0]);
+    _exit(EXIT_FAILURE);
+  }
+  // The first process of the lab also reaps every orphan.
+  int status = 0;
+  for (pid_t ended = 0; ended != child;) {
+    ended = wait(&status);
+    CheckSystem(ended >= 0 || errno == EINTR, "wait");
+  }
+  return ExitCode(status);
+}
+
+int RunOutside(char** argv) {
+  return RunStage(kInitStage,
+                  {"unshare", "--map-root-user", "--net", "--mount", "--pid", "--fork",
+                   "--kill-child", "--mount-proc", "--"},
+                  argv);
+}
+
+int RunAsInit(char** argv) {
+  Furnish();
+  const int code = RunStage(kReadyStage, {}, argv);
+  if (code != 0 && code != ExitCode(SIGINT)) std::cerr << CollectLogs();
+  return code;
+}
+
+}  // namespace
+
+void Enter(char** argv) {
+  const char* stage = std::getenv(kStageVariable);
+  if (stage && std::string_view(stage) == kReadyStage) return;
+  try {
+    // The mounts must never land on the real system, whatever the environment claims.
+    _exit(stage && getpid() == 1 ? RunAsInit(argv) : RunOutside(argv));
+  } catch (const std::exception& error) {
+    std::cerr << "lab: " << error.what() << '\n';
+    _exit(EXIT_FAILURE);
+  }
+}
+
+void AddHostName(const std::string& name, const std::string& ip) {
+  std::ofstream(Root() / "hosts", std::ios::app) << ip << ' ' << name << '\n';
+}
+
+uint16_t NewPort() {
+  static std::atomic<uint16_t> next = kFirstPort;
+  return next++;
+}
+
+bool WaitFor(const std::function<bool()>& condition, Duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(Duration(2));
+  }
+  return true;
+}
+
+// Every machine has this folder, and covering it hides nothing that a program needs.
+fs::path Root() {
+  if (!std::getenv(kStageVariable)) throw Error("main has not called lab::Enter");
+  return "/dev/shm";
+}
+
+fs::path NewFolder(const std::string& name) {
+  fs::create_directories((Root() / name).parent_path());
+  for (int number = 1;; ++number) {
+    const fs::path folder = Root() / (name + "-" + std::to_string(number));
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary);
+  CheckSystem(static_cast<bool>(file << content << std::flush), "write " + path.string());
+}
+
+std::string ReadFile(const fs::path& path) {
+  const std::ifstream file(path, std::ios::binary);
+  CheckSystem(file.is_open(), "read " + path.string());
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+SmallDisk::SmallDisk(size_t bytes) : path_(NewFolder("disk")) {
+  Mount("tmpfs", path_, "tmpfs", 0, "size=" + std::to_string(bytes));
+}
+
+SmallDisk::~SmallDisk() { umount2(path_.c_str(), MNT_DETACH); }
+
+void CheckSystem(bool ok, const std::string& what) {
+  if (!ok) throw Error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace lab
