@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/thread/clock.h"
+#include "base/thread/immortal.h"
 
 namespace p2p {
 
@@ -20,8 +21,8 @@ void RateTable::TickRing::Record(uint32_t now) {
 }
 
 RateTable& RateTable::Instance() {
-  static RateTable table;
-  return table;
+  static base::Immortal<RateTable> table;
+  return *table;
 }
 
 bool RateTable::Allow(const std::string& key, int count, uint32_t seconds) {
