@@ -3,14 +3,12 @@
 
 #pragma once
 
-#include "base/deployment.h"
+#include "p2p/base/candidate_xml.h"
 #include "p2p/base/transport.h"
 
 namespace p2p {
 
 class PortAllocator;
-
-inline constexpr char NS_P2P[] = "http://" VORKATEL_PUBLIC_DOMAIN "/transport/p2p";
 
 class P2PTransport : public Transport {
  public:

@@ -48,7 +48,7 @@ class Transport {
   // These wait for the worker thread. A new channel replaces one of the same name.
   TransportChannelImpl* CreateChannel(const std::string& name, const std::string& session_type,
                                       const SessionID& session_id);
-  void DestroyChannel(std::string name);
+  void DestroyChannel(const std::string& name);
   void DestroyAllChannels();
   // Runs `function` on the spot once the worker has stopped.
   void RunOnWorker(const std::function<void()>& function);
@@ -104,8 +104,8 @@ class Transport {
   using ChannelMap = std::map<std::string, std::unique_ptr<TransportChannelImpl>>;
 
   // On the worker thread.
-  void AddChannel(std::unique_ptr<TransportChannelImpl> channel);
-  bool RemoveChannel(const std::string& name);
+  void AddChannel(std::unique_ptr<TransportChannelImpl> owned);
+  void RemoveChannel(const std::string& name);
   std::vector<std::string> ChannelNames() const;
   void CallChannels(void (TransportChannelImpl::*operation)());
   void StartConnecting();
