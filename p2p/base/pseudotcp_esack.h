@@ -1,0 +1,71 @@
+// The pseudo-TCP engine for peers of protocol version 1. Every acknowledgement is a report that
+// lists what the receiver holds beyond a gap, so the sender mends all holes in one round trip.
+
+#pragma once
+
+#include "p2p/base/pseudotcp.h"
+#include "p2p/base/pseudotcp_report.h"
+
+namespace p2p {
+
+class PseudoTcpEsack : public PseudoTcp {
+ public:
+  // Turns Nagle's rule off.
+  static constexpr int kNoDelayOption = 0;
+
+  PseudoTcpEsack(IPseudoTcpNotify* notify, uint32_t conversation, uint32_t first_seq = 0);
+
+  int SetOption(int option, int value) override;
+
+ private:
+  bool KnowsControlCode(uint8_t code) const override;
+  bool Process(const Segment& segment) override;
+  void AttemptSend(AckRequest request) override { AttemptSend(request, AckReason::kNone); }
+  void SendAcknowledgement() override { SendReport(AckReason::kNone); }
+  int WindowUpdateCount(uint32_t old_window) const override;
+  void OnRetransmissionTimeout() override;
+  void OnWindowProbed() override;
+  void OnMtuAdjusted() override;
+  void OnPacket(const Segment& /*outgoing*/) override { ts_recent_ = 0; }
+  void OnTransmitted(bool again) override { ++(again ? retransmissions_ : new_transmissions_); }
+
+  bool ProcessReport(Segment segment);
+  // False when that closed the connection.
+  bool MendHoles(const AckReport& report);
+  void ProcessStream(const Segment& segment, AckReason peer_reason);
+  void ProcessNewAck(const Segment& segment);
+  void ProcessRepeatedAck(const Segment& segment, AckReason peer_reason);
+  void OpenCongestionWindow();
+  uint32_t OldestSendTick() const;
+  AckReason ReasonFor(const Segment& segment) const;
+
+  void SampleRoundTrip(uint32_t echo);
+  void SampleReportEcho(uint32_t echo);
+  bool SampledLately() const;
+  void DoubleRto();
+
+  void AttemptSend(AckRequest request, AckReason reason);
+  uint32_t UsableWindow() const;
+  void SendReport(AckReason reason);
+
+  bool lossy() const;
+  bool clean() const;
+  uint32_t threshold_floor() const { return floor_segments_ * mss_; }
+  bool LowerThresholdFloor();
+
+  std::optional<uint32_t> ts_latest_;
+  uint32_t last_received_seq_ = 0;
+  uint32_t last_received_timestamp_ = 0;
+
+  std::optional<uint32_t> echo_tick_;  // The report echo that gave the latest sample.
+  std::optional<uint32_t> last_sample_time_;
+  uint32_t last_rtt_ = 0;
+
+  uint32_t floor_segments_;  // Keeps the slow-start threshold up where loss is not congestion.
+  uint64_t new_transmissions_ = 0;
+  uint64_t retransmissions_ = 0;
+  uint32_t highest_selective_end_;
+  bool no_delay_ = false;
+};
+
+}  // namespace p2p
