@@ -23,8 +23,8 @@ class AsyncTCPSocket : public AsyncPacketSocket {
 
  protected:
   // Delivers the whole packets, and leaves the rest at the front of `data` with its length in
-  // `size`. A slot may have destroyed this object when it returns.
-  virtual void ProcessInput(char* data, size_t* size);
+  // `size`. False when a slot has destroyed this object.
+  virtual bool ProcessInput(char* data, size_t* size);
 
  private:
   void Append(const void* data, size_t size);
@@ -39,7 +39,6 @@ class AsyncTCPSocket : public AsyncPacketSocket {
   std::vector<char> input_;
   size_t input_count_ = 0;
   std::vector<char> output_;
-  SocketAddress peer_;
   bool close_signalled_ = false;
 };
 

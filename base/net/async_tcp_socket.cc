@@ -1,0 +1,109 @@
+#include "base/net/async_tcp_socket.h"
+
+#include <cstring>
+#include <utility>
+
+namespace base {
+namespace {
+
+constexpr size_t kLengthSize = 2;
+constexpr size_t kMaxPacketSize = 65535;
+// Larger than any frame, so ProcessInput always leaves room.
+constexpr size_t kBufferSize = 65538;
+
+size_t ReadLength(const char* frame) {
+  return static_cast<uint8_t>(frame[0]) << 8 | static_cast<uint8_t>(frame[1]);
+}
+
+}  // namespace
+
+AsyncTCPSocket::AsyncTCPSocket(std::unique_ptr<AsyncSocket> stream_socket)
+    : AsyncPacketSocket(std::move(stream_socket)), input_(kBufferSize) {
+  output_.reserve(kBufferSize);
+  socket().SignalConnectEvent.Connect(this, &AsyncTCPSocket::OnConnectEvent);
+  socket().SignalReadEvent.Connect(this, &AsyncTCPSocket::OnReadEvent);
+  socket().SignalWriteEvent.Connect(this, &AsyncTCPSocket::OnWriteEvent);
+  socket().SignalCloseEvent.Connect(this, &AsyncTCPSocket::OnCloseEvent);
+}
+
+int AsyncTCPSocket::Send(const void* data, size_t size) {
+  if (size > kMaxPacketSize) return Fail(SocketError::kMessageTooLong);
+  if (!output_.empty()) return static_cast<int>(size);
+
+  const uint8_t length[kLengthSize] = {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+  Append(length, sizeof(length));
+  Append(data, size);
+  const int sent = Flush();
+  if (sent > 0) return static_cast<int>(size);
+  output_.clear();
+  return sent;
+}
+
+int AsyncTCPSocket::SendTo(const void* data, size_t size, const SocketAddress& address) {
+  return address == GetRemoteAddress() ? Send(data, size) : Fail(SocketError::kNotConnected);
+}
+
+int AsyncTCPSocket::SendRaw(const void* data, size_t size) {
+  if (size > kBufferSize - output_.size()) return Fail(SocketError::kMessageTooLong);
+  Append(data, size);
+  return Flush();
+}
+
+void AsyncTCPSocket::Append(const void* data, size_t size) {
+  const char* const bytes = static_cast<const char*>(data);
+  output_.insert(output_.end(), bytes, bytes + size);
+}
+
+// Goes on after a short send, because only one that would block arms the write event.
+int AsyncTCPSocket::Flush() {
+  int total = 0;
+  while (!output_.empty()) {
+    const int sent = socket().Send(output_.data(), output_.size());
+    if (sent <= 0) return total > 0 ? total : sent;
+    if (static_cast<size_t>(sent) > output_.size()) return -1;
+    output_.erase(output_.begin(), output_.begin() + sent);
+    total += sent;
+  }
+  return total;
+}
+
+int AsyncTCPSocket::Fail(int error) {
+  SetError(error);
+  return -1;
+}
+
+bool AsyncTCPSocket::ProcessInput(char* data, size_t* size) {
+  const SocketAddress sender = GetRemoteAddress();
+  const char* frame = data;
+  size_t left = *size;
+  while (left >= kLengthSize && left >= kLengthSize + ReadLength(frame)) {
+    const size_t length = ReadLength(frame);
+    if (!SignalReadPacket(frame + kLengthSize, length, sender, this)) return false;
+    frame += kLengthSize + length;
+    left -= kLengthSize + length;
+  }
+  std::memmove(data, frame, left);
+  *size = left;
+  return true;
+}
+
+void AsyncTCPSocket::OnConnectEvent(AsyncSocket* /*socket*/) { SignalConnect(this); }
+
+void AsyncTCPSocket::OnReadEvent(AsyncSocket* /*socket*/) {
+  const int count = socket().Recv(input_.data() + input_count_, input_.size() - input_count_);
+  if (count < 0) {
+    if (!IsBlocking()) OnCloseEvent(&socket(), GetError());
+    return;
+  }
+  input_count_ += count;
+  if (!ProcessInput(input_.data(), &input_count_)) return;
+  if (input_count_ >= input_.size()) input_count_ = 0;
+}
+
+void AsyncTCPSocket::OnWriteEvent(AsyncSocket* /*socket*/) { Flush(); }
+
+void AsyncTCPSocket::OnCloseEvent(AsyncSocket* /*socket*/, int error) {
+  if (!std::exchange(close_signalled_, true)) SignalClose(this, error);
+}
+
+}  // namespace base

@@ -1,0 +1,32 @@
+#include "base/net/win_firewall.h"
+
+#include <utility>
+
+namespace base {
+
+WinFirewall& WinFirewall::Instance() {
+  static WinFirewall instance;
+  return instance;
+}
+
+WinFirewall::WinFirewall(std::unique_ptr<FirewallProfile> profile) : profile_(std::move(profile)) {}
+
+bool WinFirewall::Initialize() {
+  if (!profile_) profile_ = FirewallProfile::Open();
+  return profile_ != nullptr;
+}
+
+bool WinFirewall::Enabled() const { return profile_ && profile_->Enabled(); }
+
+bool WinFirewall::QueryAuthorized(const std::string& path, bool* known) const {
+  using Listing = FirewallProfile::Listing;
+  const Listing listing = profile_ ? profile_->FindApplication(path) : Listing::kUnknown;
+  if (known) *known = listing != Listing::kUnknown;
+  return listing == Listing::kEnabled;
+}
+
+bool WinFirewall::AddApplication(const std::string& path, const std::string& name, bool enabled) {
+  return profile_ && profile_->AddApplication(path, name, enabled);
+}
+
+}  // namespace base
