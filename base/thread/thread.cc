@@ -1,7 +1,9 @@
 #include "base/thread/thread.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "base/net/socket_server.h"
 #include "base/thread/immortal.h"
@@ -20,34 +22,26 @@ std::mutex& SendMutex() {
 
 }  // namespace
 
-// Blocks the calling thread until it is released, and serves what is sent to it meanwhile. That
-// keeps two threads that send to each other from blocking each other.
+// Blocks the calling thread until `target` releases it. Everything here needs the send lock.
 class Thread::Waiter {
  public:
-  void Wait(std::unique_lock<std::mutex>& lock) {
-    while (!released_) {
-      if (own_ && own_->has_sends_) {
-        lock.unlock();
-        own_->ReceiveSends();
-        lock.lock();
-      } else {
-        wake().wait(lock);
-      }
-    }
-  }
+  explicit Waiter(Thread* target) : target_(target) {}
 
-  // Needs the send lock.
+  void Wait(std::unique_lock<std::mutex>& lock);
   void Release() {
-    released_ = true;
+    target_ = nullptr;
     wake().notify_one();
   }
 
  private:
   std::condition_variable& wake() { return own_ ? own_->wake_ : wake_; }
+  // The wait that this one waits for, if any.
+  Waiter* next() const { return target_ ? target_->waiter_ : nullptr; }
+  PendingSend* FindDeadlock();
 
   Thread* const own_ = ThreadManager::OwnThread();
+  Thread* target_;  // Null once released.
   std::condition_variable wake_;
-  bool released_ = false;
 };
 
 struct Thread::PendingSend {
@@ -55,6 +49,31 @@ struct Thread::PendingSend {
   Waiter sender;
   bool handled = false;
 };
+
+void Thread::Waiter::Wait(std::unique_lock<std::mutex>& lock) {
+  while (target_) {
+    if (own_) own_->waiter_ = this;
+    PendingSend* const send = FindDeadlock();
+    if (!send) wake().wait(lock);
+    if (own_) own_->waiter_ = nullptr;
+    if (send) own_->Serve(send, lock);
+  }
+}
+
+// Threads that wait for each other in a ring go on only when one of them serves its predecessor.
+// Returns that send when it is ours to serve; when it is another's, wakes that one.
+Thread::PendingSend* Thread::Waiter::FindDeadlock() {
+  std::vector<Waiter*> chain;
+  for (Waiter* waiter = next(); waiter != this; waiter = waiter->next()) {
+    if (!waiter || std::count(chain.begin(), chain.end(), waiter)) return nullptr;
+    chain.push_back(waiter);
+  }
+  for (PendingSend* send : own_->sends_) {
+    if (&send->sender == chain.back()) return send;
+  }
+  chain.front()->wake().notify_one();
+  return nullptr;
+}
 
 Thread::Thread(SocketServer* socket_server)
     : MessageQueue(socket_server), serial_(ThreadManager::Add(this)) {}
@@ -104,7 +123,7 @@ void Thread::Join() {
   if (!started()) return;
   std::unique_lock lock(SendMutex());
   if (running_) {
-    Waiter joiner;
+    Waiter joiner(this);
     joiner_ = &joiner;
     joiner.Wait(lock);
   }
@@ -127,22 +146,25 @@ bool Thread::ProcessMessages(int duration_ms) {
 }
 
 bool Thread::Send(MessageHandler* handler, uint32_t id, MessageData* data) {
-  Message message{handler, id, data};
+  return Send({handler, id, data}, {});
+}
+
+bool Thread::Send(Message message, std::unique_lock<std::mutex> pin) {
   if (IsCurrent()) {
+    pin = {};
     Dispatch(message);
     return true;
   }
 
   Activate();
-  PendingSend send{std::move(message)};
+  PendingSend send{std::move(message), Waiter(this)};
   std::unique_lock lock(SendMutex());
   if (IsStopping()) return false;
-  ++handler->sent_count_;
+  ++send.message.handler->sent_count_;
   sends_.push_back(&send);
   has_sends_ = true;
-  // The target waits either for a send of its own or in its socket server.
-  wake_.notify_one();
   socketserver()->WakeUp();
+  pin = {};
   send.sender.Wait(lock);
   return send.handled;
 }
@@ -150,17 +172,22 @@ bool Thread::Send(MessageHandler* handler, uint32_t id, MessageData* data) {
 void Thread::ReceiveSends() {
   if (!has_sends_) return;
   std::unique_lock lock(SendMutex());
-  while (!sends_.empty()) {
-    PendingSend* const send = sends_.front();
-    sends_.pop_front();
-    --send->message.handler->sent_count_;
-    lock.unlock();
-    Dispatch(send->message);
-    lock.lock();
-    send->handled = true;
-    send->sender.Release();
+  // Those that come in meanwhile get the next turn, so that busy senders cannot starve the loop.
+  for (size_t turn = sends_.size(); turn > 0 && !sends_.empty(); --turn) {
+    Serve(sends_.front(), lock);
   }
-  has_sends_ = false;
+  has_sends_ = !sends_.empty();
+  if (has_sends_) socketserver()->WakeUp();
+}
+
+void Thread::Serve(PendingSend* send, std::unique_lock<std::mutex>& lock) {
+  std::erase(sends_, send);
+  --send->message.handler->sent_count_;
+  lock.unlock();
+  Dispatch(send->message);
+  lock.lock();
+  send->handled = true;
+  send->sender.Release();
 }
 
 void Thread::Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed) {

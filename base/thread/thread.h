@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -38,14 +39,17 @@ class Thread : public MessageQueue {
   bool started() const { return thread_.joinable(); }
   // Ends the loop and waits for that.
   void Stop() override;
-  // Serves what is sent to the caller meanwhile, so the ending thread may still call it.
+  // The ending thread may still send to the caller.
   void Join();
 
   // The message loop. True when `duration_ms` ran out, false when the queue stopped.
   bool ProcessMessages(int duration_ms);
 
-  // Runs the handler on this thread and waits for it, serving what is sent to the caller meanwhile.
-  // False when it did not run, because this thread stopped or the message was cleared.
+  // Runs the handler on this thread and waits for it. False when it did not run, because this
+  // thread stopped or the message was cleared.
+  //
+  // Meanwhile the caller serves the sends of the threads that it waits for, so threads may send to
+  // each other. Anyone else's wait for the caller's loop: they never break into its work.
   bool Send(MessageHandler* handler, uint32_t id = 0, MessageData* data = nullptr);
 
   // Send, for a function.
@@ -69,11 +73,15 @@ class Thread : public MessageQueue {
   void ReceiveSends() override;
 
  private:
+  friend class ThreadLink;
   friend class ThreadManager;
   class Waiter;
   struct PendingSend;
 
   void Main();
+  // Unlocks `pin`, which keeps this object alive, as soon as it has no more need of it.
+  bool Send(Message message, std::unique_lock<std::mutex> pin);
+  void Serve(PendingSend* send, std::unique_lock<std::mutex>& lock);
   void ReleaseSenders(MessageHandler* handler, uint32_t id);
 
   const uint64_t serial_;
@@ -85,6 +93,7 @@ class Thread : public MessageQueue {
   std::deque<PendingSend*> sends_;
   std::condition_variable wake_;
   bool running_ = false;
+  Waiter* waiter_ = nullptr;  // In which this thread is blocked right now.
   Waiter* joiner_ = nullptr;
 };
 
