@@ -40,9 +40,8 @@ int TlsAdapter::Send(const void* data, size_t size) {
     return -1;
   }
   if (const int error = SendOutput()) {
-    // Answering a peer that has gone must not cost the user the rest of what that peer said.
-    if (connection_.readable.empty()) SetFailed(error);
-    return -1;
+    if (!KeepLastWords()) SetFailed(error);
+    return Refuse(error);
   }
   return static_cast<int>(plain.size());
 }
@@ -180,6 +179,16 @@ void TlsAdapter::PostReminder() {
   if (Thread* const thread = Thread::Current()) connection_.reminder_pending = thread->Post(this);
 }
 
+// A send may find the peer gone before its last records were read. They are still the user's.
+bool TlsAdapter::KeepLastWords() {
+  if (state_ != State::kConnected) return false;
+  ReceiveInput();
+  if (Decrypt()) return false;
+  if (!connection_.readable.empty()) connection_.close_pending = true;
+  PostReminder();
+  return connection_.close_pending;
+}
+
 void TlsAdapter::SetFailed(int error) {
   state_ = State::kError;
   failure_ = error;
@@ -195,8 +204,7 @@ void TlsAdapter::Fail(int error) {
 }
 
 void TlsAdapter::OnConnectionLost(int error) {
-  if (!connection_.readable.empty()) connection_.close_pending = true;
-  if (!connection_.close_pending) Fail(error);
+  if (!KeepLastWords()) Fail(error);
 }
 
 void TlsAdapter::ReportClose(int error) {

@@ -73,6 +73,8 @@ class TlsAdapter : public SSLAdapter, public MessageHandler {
   // Whether the user may send and receive. If not, the error says why.
   bool CheckOpen();
   void PostReminder();
+  // Whether the end of the connection is now held back behind bytes for the user.
+  bool KeepLastWords();
   void SetFailed(int error);
 
   // The user may destroy the adapter in these.
