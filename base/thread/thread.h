@@ -60,6 +60,12 @@ class Thread : public MessageQueue {
     return Send(&handler, kCallMessageId, &call);
   }
 
+  // For work that must be done in any case: once this thread has stopped, the caller does it.
+  template <std::invocable Function>
+  void InvokeOrRun(Function function) {
+    if (!Invoke([&] { function(); })) function();
+  }
+
   // The function's result, or `fallback` when it did not run.
   template <std::invocable Function, typename Result = std::invoke_result_t<Function>>
   Result InvokeOr(std::type_identity_t<Result> fallback, Function function) {

@@ -64,7 +64,7 @@ void Transport::DestroyAllChannels() {
 }
 
 void Transport::RunOnWorker(const std::function<void()>& function) {
-  if (!worker_thread_->Invoke(function)) function();
+  worker_thread_->InvokeOrRun(function);
 }
 
 void Transport::ConnectChannels() {
