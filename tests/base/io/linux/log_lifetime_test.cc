@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "base/io/log.h"
+#include "tests/support/temp_folder.h"
+
+namespace base {
+namespace {
+
+using testing::ExitedWithCode;
+using testing::MatchesRegex;
+
+constexpr char kFolderVariable[] = "VORKATEL_LOG_TEST_FOLDER";
+
+// Starts this program anew in `folder`, to run nothing but the test `name` below.
+void RunInFreshProcess(const test::TempFolder& folder, const std::string& name) {
+  if (chdir(folder.Text().c_str()) != 0) std::abort();
+  setenv(kFolderVariable, folder.Text().c_str(), 1);
+  const std::string filter = "--gtest_filter=LogLifetimeTest." + name;
+  execl("/proc/self/exe", "base_test", filter.c_str(), "--gtest_brief=1", nullptr);
+}
+
+bool InFreshProcess() { return std::getenv(kFolderVariable) != nullptr; }
+
+TEST(LogLifetimeTest, LoadingCreatesTheFileForErrorsOnly) {
+  if (InFreshProcess()) {
+    LOG(kInfo) << "information";
+    LOG(kWarning) << "warning";
+    LOG(kError) << "error";
+    _exit(0);  // As in a crash, nothing gets the chance to flush.
+  }
+  const test::TempFolder folder;
+  folder.Write("vorkatel.log", "from the last run\n");
+  const std::string stamp = R"(\[[0-9]{3}:[0-9]{3}\] )";
+  const std::string warning = stamp + "Warning\\(log_lifetime_test.cc:[0-9]+\\): warning\n";
+  const std::string error = stamp + "Error\\(log_lifetime_test.cc:[0-9]+\\): error\n";
+  EXPECT_EXIT(RunInFreshProcess(folder, "LoadingCreatesTheFileForErrorsOnly"), ExitedWithCode(0),
+              MatchesRegex(warning + error));
+  EXPECT_THAT(folder.Read("vorkatel.log"), MatchesRegex(error));
+}
+
+std::atomic<int> records_written = 0;
+
+// Runs after every destructor of a static object, and lets the other thread go on for a while.
+[[gnu::destructor]] void LogAfterTheEnd() {
+  if (records_written == 0) return;
+  for (const int goal = records_written + 100; records_written < goal;) std::this_thread::yield();
+  LOG(kError) << "last words";
+}
+
+TEST(LogLifetimeTest, ThreadsMayLogWhileTheProcessExits) {
+  if (InFreshProcess()) {
+    std::thread([] {
+      for (;; ++records_written) LOG(kError) << "busy";
+    }).detach();
+    while (records_written == 0) std::this_thread::yield();
+    std::exit(0);
+  }
+  const test::TempFolder folder;
+  EXPECT_EXIT(RunInFreshProcess(folder, "ThreadsMayLogWhileTheProcessExits"), ExitedWithCode(0),
+              "last words");
+  EXPECT_THAT(folder.Read("vorkatel.log"), testing::EndsWith("busy\n"));
+  EXPECT_THAT(folder.Read("vorkatel.log"), testing::Not(testing::HasSubstr("last words")));
+}
+
+}  // namespace
+}  // namespace base

@@ -1,0 +1,108 @@
+#include "base/io/log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/io/memory_stream.h"
+#include "base/net/socket_error.h"
+#include "base/text/ascii.h"
+#include "tests/support/fake_clock.h"
+
+namespace base {
+namespace {
+
+using testing::AllOf;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+class LogTest : public testing::Test {
+ protected:
+  LogTest() {
+    LogMessage::LogToDebug(LogSeverity::kNone);
+    LogMessage::LogToStream(&stream_, LogSeverity::kInfo);
+    LogMessage::ResetTimestamps();
+  }
+
+  ~LogTest() override {
+    LogMessage::LogToStream(nullptr, LogSeverity::kNone);
+    LogMessage::LogToDebug(LogSeverity::kWarning);
+    LogMessage::LogContext(LogSeverity::kWarning);
+    LogMessage::LogThreads(false);
+    LogMessage::LogTimestamps(true);
+  }
+
+  std::string Take() { return std::exchange(text_, {}); }
+
+  test::FakeClock clock_{0xFFFFFF00};
+  std::string text_;
+  StringStream stream_{text_};
+};
+
+TEST_F(LogTest, FramesARecord) {
+  clock_.Advance(75'042);
+  LogMessage("a/b\\x.cc", 749, LogSeverity::kError).stream() << "lost " << 12345;
+  EXPECT_EQ(Take(), "[075:042] Error(x.cc:749): lost 12345\n");
+
+  clock_.Advance(1'234'005 - 75'042);
+  LOG(kInfo) << "plain";
+  EXPECT_EQ(Take(), "[1234:005] plain\n");
+
+  LogMessage::LogTimestamps(false);
+  LogMessage::LogThreads(true);
+  LogMessage::LogContext(LogSeverity::kInfo);
+  LogMessage("x.cc", 16, LogSeverity::kInfo).stream() << 17;
+  EXPECT_THAT(Take(),
+              AllOf(StartsWith("["), Not(StartsWith("[]")), EndsWith("] Info(x.cc:16): 17\n")));
+}
+
+TEST_F(LogTest, AppendsTheErrorAndItsText) {
+  errno = ENOENT;
+  LOG_ERRNO(kInfo) << "open";
+  EXPECT_EQ(Take(), "[000:000] open : [0x00000002] No such file or directory\n");
+  LOG_SYSTEM_ERROR(kInfo, SocketError::kReset) << "read";
+  EXPECT_THAT(Take(), AllOf(HasSubstr("read : [0x00002746] "), HasSubstr("onnection")));
+  LOG_SYSTEM_ERROR(kInfo, 0xE1234567) << "unknown";
+  EXPECT_EQ(Take(), "[000:000] unknown : [0xe1234567]\n");
+  LOG_SYSTEM_ERROR(kInfo, 0) << "none";
+  EXPECT_THAT(Take(), HasSubstr("none : [0x00000000]"));
+}
+
+TEST_F(LogTest, BuildsNothingBelowBothThresholds) {
+  int evaluated = 0;
+  LOG(kVerbose) << ++evaluated;
+  LogMessage::LogToStream(nullptr, LogSeverity::kSensitive);
+  LOG(kError) << ++evaluated;
+  EXPECT_EQ(evaluated, 0);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(LogTest, RecordsOfSeveralThreadsStayWhole) {
+  constexpr int kRecordsEach = 200;
+  std::thread threads[4];
+  for (std::thread& thread : threads) {
+    thread = std::thread([] {
+      for (int i = 0; i < kRecordsEach; ++i)
+        LOG(kInfo) << "one "
+                   << "two";
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(SplitString(Take(), "\n"),
+            std::vector<std::string>(4 * kRecordsEach, "[000:000] one two"));
+}
+
+TEST(LogNamesTest, NameSeveritiesAndErrors) {
+  EXPECT_EQ(LogMessage::Describe(LogSeverity::kSensitive), "Sensitive");
+  EXPECT_EQ(LogMessage::Describe(static_cast<LogSeverity>(-1)), "<unknown>");
+  constexpr ErrorLabel kLabels[] = {{5, "five"}, {0, nullptr}};
+  EXPECT_EQ(ErrorName(0, kLabels), "No error");
+  EXPECT_EQ(ErrorName(5, kLabels), "five");
+  EXPECT_EQ(ErrorName(-2, kLabels), "0xfffffffe");
+}
+
+}  // namespace
+}  // namespace base
