@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/linux/winsock_error.h"
+
 namespace base::native {
 
 // Debuggers have no channel of their own here.
@@ -21,7 +23,7 @@ void WriteDebugOutput(const std::string& record) {
 uint32_t CurrentThreadId() { return gettid(); }
 
 std::string SystemErrorText(int code, const char* /*module*/) {
-  const char* const text = strerrordesc_np(code);
+  const char* const text = strerrordesc_np(FromWinsockError(code));
   return text ? text : "";
 }
 

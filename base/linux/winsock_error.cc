@@ -58,4 +58,11 @@ int ToWinsockError(int error) {
   return SocketError::kSystemFailure;
 }
 
+int FromWinsockError(int code) {
+  for (const Translation& translation : kTranslations) {
+    if (translation.winsock_error == code) return translation.linux_error;
+  }
+  return code;
+}
+
 }  // namespace base
