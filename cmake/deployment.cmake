@@ -16,6 +16,8 @@ ff945762c74df70ad56daf40bfb23329a6b751fcc229f4e6fc1a9bc7a84d7857"
 set(VORKATEL_SSL_TCP_ANSWER "160301004a020000460301f912520d15e76f54d22bbe165874e066636eb8a5031699fcd9258e718a\
 965a0420bde114b8270e246db3574c3265220f2f01f523b7fd2ff58f036de8b48284dec3003500"
     CACHE STRING "What the relay answers: 79 bytes shaped as a TLS 1.0 server hello")
+set(VORKATEL_RELAY_COOKIE "d5764b9e" CACHE STRING
+    "The 4 bytes that mark a message of the relay exchange")
 
 # Checks that the variable NAME holds SIZE bytes in hexadecimal, and sets NAME_ESCAPED for C++.
 function(vorkatel_escape_bytes name size)
@@ -29,6 +31,7 @@ endfunction()
 
 vorkatel_escape_bytes(VORKATEL_SSL_TCP_GREETING 72)
 vorkatel_escape_bytes(VORKATEL_SSL_TCP_ANSWER 79)
+vorkatel_escape_bytes(VORKATEL_RELAY_COOKIE 4)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment.h.in
                ${PROJECT_BINARY_DIR}/generated/base/deployment.h @ONLY)

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <limits.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <unistd.h>
@@ -55,6 +56,12 @@ std::vector<uint32_t> LocalAddresses() {
   }
   freeifaddrs(entries);
   return addresses;
+}
+
+std::string ExecutablePath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path));
+  return length < 0 ? std::string() : std::string(path, length);
 }
 
 }  // namespace base::host

@@ -18,5 +18,7 @@ uint32_t LookUp(const std::string& name);
 std::string Name();
 // The addresses at which peers might reach this machine.
 std::vector<uint32_t> LocalAddresses();
+// The program that this process runs, as a firewall lists it. Empty on failure.
+std::string ExecutablePath();
 
 }  // namespace base::host
