@@ -28,4 +28,7 @@ struct Candidate {
   uint32_t generation = 0;
 };
 
+// With six significant digits, whatever the locale: "1", "0.9".
+std::string FormatPreference(double preference);
+
 }  // namespace p2p

@@ -26,15 +26,7 @@ constexpr xmpp::QName kNetwork{"", "network"};
 constexpr const xmpp::QName* kRequiredAttributes[] = {
     &QN_NAME, &kAddress, &kPort, &kPreference, &kUsername, &kProtocol, &kGeneration};
 
-// Both ignore the locale, which is the host's to choose.
-std::string FormatPreference(float preference) {
-  constexpr int kSignificantDigits = 6;
-  char text[16];
-  return {text, std::to_chars(text, std::end(text), preference, std::chars_format::general,
-                              kSignificantDigits)
-                    .ptr};
-}
-
+// Ignores the locale, which is the host's to choose.
 float ParsePreference(std::string_view text) {
   float preference = std::numeric_limits<float>::quiet_NaN();
   std::from_chars(text.data(), text.data() + text.size(), preference);

@@ -1,0 +1,156 @@
+#include "p2p/base/tcp_port.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/net/async_tcp_socket.h"
+#include "base/net/host.h"
+#include "base/net/socket_server.h"
+#include "base/thread/thread.h"
+
+namespace p2p {
+namespace {
+
+constexpr int kBacklog = 5;
+
+}  // namespace
+
+TCPPort::TCPPort(base::Thread* thread, base::SocketFactory* factory, base::Network* network,
+                 base::SocketAddress address, base::WinFirewall* firewall)
+    : Port(thread, kLocalPortType, factory, network),
+      address_(std::move(address)),
+      firewall_(firewall) {
+  auto socket = Port::factory()->CreateAsyncSocket(base::SocketType::kStream);
+  if (!socket || socket->Bind(address_) < 0) return;
+  socket_ = std::move(socket);
+  socket_->SignalReadEvent.Connect(this, &TCPPort::OnAcceptEvent);
+}
+
+void TCPPort::PrepareAddress() {
+  if (!socket_) {
+    SignalAddressError(this);
+    return;
+  }
+  if (!FirewallForbidsListening()) socket_->Listen(kBacklog);
+  const base::SocketAddress address = socket_->GetLocalAddress();
+  stat_record_.Begin(*this, Protocol::kTcp, address.ToString());
+  stat_record_.File("start");
+  AddAddress(address, Protocol::kTcp, /*final=*/true);
+}
+
+// Listening without leave would make the firewall put a question to the user.
+bool TCPPort::FirewallForbidsListening() const {
+  return firewall_->Initialize() && firewall_->Enabled() &&
+         !firewall_->QueryAuthorized(base::host::ExecutablePath());
+}
+
+bool TCPPort::CanReach(const Candidate& remote, CandidateOrigin origin) const {
+  const std::optional<Protocol> protocol = StringToProto(remote.protocol);
+  if (protocol != Protocol::kTcp && protocol != Protocol::kSslTcp) return false;
+  switch (origin) {
+    case CandidateOrigin::kThisPort:  // We do not speak the server's side of SSL-TCP.
+      return protocol == Protocol::kTcp;
+    case CandidateOrigin::kOtherPort:  // Nobody listens where a connection came from.
+      return false;
+    case CandidateOrigin::kSignaling:
+      return address_.port() == 0;
+  }
+  return false;
+}
+
+Connection* TCPPort::CreateConnection(const Candidate& remote, CandidateOrigin origin) {
+  if (!CanReach(remote, origin)) return nullptr;
+  base::AsyncPacketSocket* const accepted = FindIncoming(remote.address);
+  return AddConnection(
+      std::make_unique<TCPConnection>(this, remote, accepted ? TakeIncoming(accepted) : nullptr));
+}
+
+int TCPPort::SendTo(std::string_view packet, const base::SocketAddress& address,
+                    PacketKind /*kind*/) {
+  const auto* connection = static_cast<TCPConnection*>(GetConnection(address));
+  base::AsyncPacketSocket* const socket = connection ? connection->socket() : FindIncoming(address);
+  if (!socket) return -1;
+  const int sent = socket->Send(packet.data(), packet.size());
+  return sent < 0 ? Fail(socket->GetError()) : sent;
+}
+
+int TCPPort::SetOption(base::SocketOption option, int value) {
+  return socket_ ? socket_->SetOption(option, value) : Fail(base::SocketError::kNotSocket);
+}
+
+void TCPPort::OnAcceptEvent(base::AsyncSocket* listener) {
+  base::SocketAddress peer;
+  std::unique_ptr<base::AsyncSocket> accepted = listener->Accept(&peer);
+  if (!accepted) return;
+
+  base::AsyncSocket* const stream = accepted.get();
+  auto socket = std::make_unique<base::AsyncTCPSocket>(std::move(accepted));
+  socket->SignalReadPacket.Connect(
+      this, [this](const char* data, size_t size, const base::SocketAddress& source,
+                   base::AsyncPacketSocket*) {
+        OnReadPacket({data, size}, source);
+      });
+  socket->SignalClose.Connect(this, [this](base::AsyncPacketSocket* closed, int) {
+    thread()->Dispose(TakeIncoming(closed));
+  });
+  incoming_.push_back({peer, std::move(socket)});
+  // The peer's first check may be waiting already.
+  stream->SignalReadEvent(stream);
+}
+
+base::AsyncPacketSocket* TCPPort::FindIncoming(const base::SocketAddress& address) const {
+  for (const Incoming& incoming : incoming_) {
+    if (incoming.address == address) return incoming.socket.get();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<base::AsyncPacketSocket> TCPPort::TakeIncoming(base::AsyncPacketSocket* socket) {
+  const auto entry = std::find_if(incoming_.begin(), incoming_.end(), [&](const Incoming& each) {
+    return each.socket.get() == socket;
+  });
+  std::unique_ptr<base::AsyncPacketSocket> taken = std::move(entry->socket);
+  incoming_.erase(entry);
+  taken->SignalReadPacket.Disconnect(this);
+  taken->SignalClose.Disconnect(this);
+  return taken;
+}
+
+TCPConnection::TCPConnection(TCPPort* port, const Candidate& remote,
+                             std::unique_ptr<base::AsyncPacketSocket> accepted)
+    : Connection(port, 0, remote), socket_(std::move(accepted)) {
+  // A connect that fails on the spot is followed by no close event.
+  if (!socket_ && !Dial(*port)) {
+    OnClose();
+    return;
+  }
+  socket_->SignalReadPacket.Connect(
+      this,
+      [this](const char* data, size_t size, const base::SocketAddress&, base::AsyncPacketSocket*) {
+        OnReadPacket({data, size});
+      });
+  socket_->SignalClose.Connect(this, [this](base::AsyncPacketSocket*, int) { OnClose(); });
+}
+
+bool TCPConnection::Dial(const TCPPort& port) {
+  set_connected(false);
+  const bool ssl = StringToProto(remote_candidate().protocol) == Protocol::kSslTcp;
+  socket_ = port.CreatePacketSocket(ssl ? Protocol::kSslTcp : Protocol::kTcp);
+  if (!socket_) return false;
+  socket_->SignalConnect.Connect(this, [this](base::AsyncPacketSocket*) { set_connected(true); });
+  socket_->Bind({port.address().ip(), 0});
+  return socket_->Connect(remote_candidate().address) >= 0 || socket_->IsBlocking();
+}
+
+void TCPConnection::OnClose() {
+  set_connected(false);
+  SetWriteState(WriteState::kTimedOut, "tcp closed");
+}
+
+int TCPConnection::Send(std::string_view packet) {
+  if (!writable()) return Fail(base::SocketError::kWouldBlock);
+  const int sent = socket_->Send(packet.data(), packet.size());
+  return sent < 0 ? Fail(socket_->GetError()) : sent;
+}
+
+}  // namespace p2p
