@@ -73,7 +73,7 @@ void SocketDispatcher::HoldClose(int error) {
 }
 
 bool SocketDispatcher::CheckSignalClose() {
-  if (native_.HasData()) return false;
+  if (state_ == SocketState::kConnected && native_.HasData()) return false;
   // Writing goes on, for a peer that has closed only its own half.
   Retire(kReadEvent);
   SignalCloseEvent(this, close_error_);
