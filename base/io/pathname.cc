@@ -80,7 +80,7 @@ void Pathname::Normalize() {
 
 size_t Pathname::LastFolderStart() const {
   if (folder_.empty()) return 0;
-  return FolderLength(std::string_view(folder_).substr(0, folder_.size() - 1));
+  return FolderLength({folder_.data(), folder_.size() - 1});
 }
 
 }  // namespace base
