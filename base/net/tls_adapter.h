@@ -38,7 +38,7 @@ class TlsAdapter : public SSLAdapter, public MessageHandler {
   class Backlog {
    public:
     std::string* tail() { return &bytes_; }
-    std::string_view view() const { return std::string_view(bytes_).substr(taken_); }
+    std::string_view view() const { return {bytes_.data() + taken_, bytes_.size() - taken_}; }
     bool empty() const { return bytes_.empty(); }
     void Take(size_t count);
 

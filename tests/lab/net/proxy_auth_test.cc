@@ -117,3 +117,11 @@ TEST(ProxyNotice, NamesTheUnknownMechanismsOnceInAProcess) {
 
 }  // namespace
 }  // namespace lab
+
+// gss-ntlmssp 1.2 leaks inside itself: an OpenSSL context for each password that it hashes, and a
+// record when it finds no credentials. Only a full unwind sees through OpenSSL to the culprit. A
+// handle that we forgot would still be reported, since GSSAPI's own layer allocates those.
+#pragma GCC visibility push(default)
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:gssntlmssp.so"; }
+#pragma GCC visibility pop
