@@ -26,6 +26,9 @@ class SSLAdapter : public AsyncSocketAdapter {
   // secures each connection that it makes after a Close.
   virtual int StartSSL(std::string_view host_name, bool restartable) = 0;
 
+  // The bytes that a Send has taken and the network has not.
+  virtual size_t unsent_size() const { return 0; }
+
   void SetIgnoreBadCert(bool ignore) { ignore_bad_cert_ = ignore; }
   bool ignore_bad_cert() const { return ignore_bad_cert_; }
 

@@ -26,6 +26,7 @@ class TlsAdapter : public SSLAdapter, public MessageHandler {
   int Recv(void* buffer, size_t size) override;
   int Close() override;
   SocketState GetState() const override;
+  size_t unsent_size() const override { return connection_.output.view().size(); }
 
  protected:
   // One for each connection.
