@@ -1,15 +1,12 @@
 #include "xmpp/constants.h"
 
+#include "base/thread/immortal.h"
+
 namespace xmpp {
 
 const std::string& STR_EMPTY() {
-  // In a union, so that its destructor never runs under a thread that outlives main.
-  static const union Holder {
-    Holder() : text() {}
-    ~Holder() {}
-    std::string text;
-  } holder;
-  return holder.text;
+  static const base::Immortal<std::string> empty;
+  return *empty;
 }
 
 }  // namespace xmpp

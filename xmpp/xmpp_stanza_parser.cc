@@ -1,0 +1,72 @@
+#include "xmpp/xmpp_stanza_parser.h"
+
+#include <algorithm>
+
+#include "base/io/log.h"
+
+namespace xmpp {
+namespace {
+
+// Also how far beyond the limit a stanza can get unnoticed.
+constexpr size_t kSliceBytes = 4096;
+
+}  // namespace
+
+void XmppStanzaParser::Parse(std::string_view bytes) {
+  while (!bytes.empty() && !failed_) {
+    if (stanza_bytes_ == kMaxStanzaBytes) {
+      LOG(kError) << "The server sent a stanza of more than " << kMaxStanzaBytes << " bytes";
+      failed_ = true;
+      builder_.Reset();
+      return handler_->XmlError();
+    }
+    const size_t length = std::min({bytes.size(), kSliceBytes, kMaxStanzaBytes - stanza_bytes_});
+    stanza_bytes_ += length;
+    parser_.Parse(bytes.substr(0, length), /*is_final=*/false);
+    bytes.remove_prefix(length);
+  }
+}
+
+void XmppStanzaParser::Reset() {
+  parser_.Reset();
+  builder_.Reset();
+  depth_ = 0;
+  stanza_bytes_ = 0;
+  failed_ = false;
+}
+
+void XmppStanzaParser::StartElement(XmlParseContext& context, const char* name,
+                                    const char** attributes) {
+  if (depth_++ > 0) return builder_.StartElement(context, name, attributes);
+
+  stanza_bytes_ = 0;
+  const std::unique_ptr<XmlElement> header = XmlBuilder::BuildElement(context, name, attributes);
+  if (!header) return context.RaiseError(kXmlSyntaxError);
+  handler_->StartStream(*header);
+}
+
+void XmppStanzaParser::EndElement(XmlParseContext& context, const char* name) {
+  if (--depth_ == 0) return handler_->EndStream();
+  builder_.EndElement(context, name);
+  if (depth_ > 1) return;
+
+  stanza_bytes_ = 0;
+  if (const std::unique_ptr<XmlElement> stanza = builder_.CreateElement()) {
+    handler_->Stanza(*stanza);
+  } else {
+    LOG(kWarning) << "Dropped a stanza nested deeper than " << XmlBuilder::kMaxDepth << " levels";
+  }
+}
+
+void XmppStanzaParser::CharacterData(XmlParseContext& context, std::string_view text) {
+  if (depth_ > 1) return builder_.CharacterData(context, text);
+  stanza_bytes_ = 0;  // Keep-alives belong to no stanza.
+}
+
+void XmppStanzaParser::Error(XmlParseContext& /*context*/, int /*error*/) {
+  failed_ = true;
+  builder_.Reset();
+  handler_->XmlError();
+}
+
+}  // namespace xmpp
