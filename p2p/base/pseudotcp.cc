@@ -219,13 +219,15 @@ PseudoTcp::Arrival PseudoTcp::TakePayload(Segment segment) {
     if (in_order) receive_buffer_.Skip(segment.length());
     return arrival;
   }
-  arrival.readable = in_order;
+  arrival.in_order = in_order;
   arrival.recovered = receive_buffer_.Store(segment);
   if (!in_order) arrival.held = {segment.seq, segment.length()};
   return arrival;
 }
 
 void PseudoTcp::AnnounceReadable() {
+  // Data can overtake the end of the handshake, and Recv would refuse it until then.
+  if (state_ != State::TCP_ESTABLISHED || receive_buffer_.unread() == 0) return;
   if (std::exchange(read_enabled_, false)) notify_->OnReadable(this);
 }
 

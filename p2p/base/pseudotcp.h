@@ -101,7 +101,7 @@ class PseudoTcp {
   };
 
   struct Arrival {
-    bool readable = false;   // The reader has new bytes.
+    bool in_order = false;   // The reader has new bytes.
     uint32_t recovered = 0;  // This many of them had waited beyond a gap.
     SeqRange held;           // What has to wait there now.
   };

@@ -121,9 +121,9 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
   const AckReason reason = ReasonFor(segment);
   const bool had_gap = !receive_buffer_.held().empty();
   const Arrival arrival = TakePayload(segment);
-  if (arrival.readable && had_gap) request = AckRequest::kImmediate;
+  if (arrival.in_order && had_gap) request = AckRequest::kImmediate;
   AttemptSend(request, reason);
-  if (arrival.readable) AnnounceReadable();
+  AnnounceReadable();
 }
 
 void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {

@@ -108,7 +108,7 @@ void PseudoTcpNaive::ProcessData(const Segment& segment) {
                 << arrival.held.end() << ")";
   }
   AttemptSend(request);
-  if (arrival.readable) AnnounceReadable();
+  AnnounceReadable();
 }
 
 void PseudoTcpNaive::SampleRoundTrip(uint32_t echo) {
