@@ -1,0 +1,196 @@
+#include "base/thread/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "base/thread/native_thread.h"
+#include "base/thread/signal_thread.h"
+#include "base/thread/thread_link.h"
+#include "base/thread/thread_manager.h"
+
+namespace base {
+namespace {
+
+TEST(Thread, BorrowedCurrentThreadStillRunsSentWorkItself) {
+  Thread* const own = Thread::Current();
+  ASSERT_NE(own, nullptr);
+  auto thread = std::make_unique<Thread>();
+  thread->Start();
+  ThreadManager::SetCurrent(thread.get());
+  EXPECT_EQ(Thread::Current(), thread.get());
+
+  const auto ran_on = thread->InvokeOr({}, [] {
+    SetThreadName("borrowed");
+    return std::this_thread::get_id();
+  });
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_NE(ran_on, std::thread::id());
+
+  std::thread([&] { thread.reset(); }).join();
+  EXPECT_EQ(Thread::Current(), own);
+}
+
+TEST(Thread, SenderIsReleasedWhenItsMessageCannotRun) {
+  struct Unreachable : MessageHandler {
+    void OnMessage(Message&) override { ADD_FAILURE(); }
+  };
+  Unreachable handler;
+  Thread never_started;
+  const auto send = [&] {
+    return std::async(std::launch::async, [&] { return never_started.Send(&handler, 7); });
+  };
+
+  auto cleared = send();
+  while (cleared.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    never_started.Clear(&handler, 7);
+  }
+  EXPECT_FALSE(cleared.get());
+
+  auto stopped = send();
+  never_started.Stop();
+  EXPECT_FALSE(stopped.get());
+}
+
+TEST(Thread, StopServesTheEndingThreadAndARestartWorks) {
+  AutoThread caller;
+  Thread thread;
+  MessageHandler owner;
+  int calls = 0;
+  for (int round = 1; round <= 2; ++round) {
+    thread.Restart();
+    thread.Post(&owner, [&] { caller.Invoke([&] { ++calls; }); });
+    thread.Start();
+    thread.Stop();
+    EXPECT_EQ(calls, round);
+    EXPECT_FALSE(thread.Invoke([] {}));
+  }
+}
+
+TEST(Thread, ThreadsSendPostAndDestroyHandlersAtEachOther) {
+  constexpr int kRounds = 500;
+  constexpr int kNeverMs = 3'600'000;
+  Thread threads[3];
+  int served[3] = {};
+  MessageHandler owner;
+  std::promise<void> done[3];
+  for (int i = 0; i < 3; ++i) {
+    threads[i].Post(&owner, [&, i] {
+      const int next = (i + 1) % 3;
+      for (int round = 0; round < kRounds; ++round) {
+        MessageHandler doomed;
+        threads[next].PostDelayed(kNeverMs, &doomed, [] { ADD_FAILURE(); });
+        threads[i].Post(&doomed, [] { ADD_FAILURE(); });
+        threads[next].Post(&owner, [&, next] { ++served[next]; });
+        threads[next].Invoke([&] { ++served[next]; });
+      }
+      done[i].set_value();
+    });
+  }
+  for (Thread& thread : threads) thread.Start();
+  for (auto& promise : done) promise.get_future().wait();
+  for (Thread& thread : threads) thread.Stop();
+
+  for (const int count : served) EXPECT_EQ(count, 2 * kRounds);
+}
+
+TEST(Thread, StrangersSendDoesNotBreakIntoAWaitingThread) {
+  Thread waiting, worker;
+  waiting.Start();
+  worker.Start();
+  std::string order;
+  std::future<bool> stranger;
+
+  waiting.Invoke([&] {
+    worker.Invoke([&] {
+      stranger = std::async(std::launch::async,
+                            [&] { return waiting.Invoke([&] { order += "stranger"; }); });
+      // Each call wakes the waiting thread, and gives the stranger a chance to be served.
+      for (int i = 0; i < 200; ++i) waiting.Invoke([] {});
+    });
+    order += "own ";
+  });
+  EXPECT_TRUE(stranger.get());
+  EXPECT_EQ(order, "own stranger");
+}
+
+TEST(ThreadLink, CallersOutliveTheThread) {
+  ThreadLink link;
+  MessageHandler owner;
+  std::atomic<bool> done = false;
+  std::thread caller([&] {
+    while (!done) {
+      link.Post(&owner, [] {});
+      link.Invoke([] {});
+    }
+  });
+  for (int round = 0; round < 100; ++round) {
+    Thread thread;
+    thread.Start();
+    link.Set(&thread);
+    EXPECT_TRUE(link.Invoke([&] {
+      EXPECT_TRUE(link.IsCurrent());
+      link.Invoke([&] { link.Set(nullptr); });
+    }));
+    EXPECT_FALSE(link.Invoke([] {}));
+  }
+  done = true;
+  caller.join();
+}
+
+class Work : public SignalThread {
+ public:
+  Work(std::string* log, std::shared_future<void> go) : log_(log), go_(std::move(go)) {}
+
+ private:
+  ~Work() override { *log_ += "deleted"; }
+  void OnWorkStart() override { *log_ += "start "; }
+  void DoWork() override {
+    go_.wait();
+    EXPECT_FALSE(ContinueWork());
+  }
+  void OnWorkStop() override { *log_ += "stop "; }
+  void OnWorkDone() override { *log_ += "done "; }
+
+  std::string* const log_;
+  const std::shared_future<void> go_;
+};
+
+TEST(SignalThread, DeletesItselfOnceWorkAndOwnerAreDone) {
+  using Step = void (SignalThread::*)();
+  const struct {
+    Step while_running;
+    Step in_slot;
+    const char* log;
+  } cases[] = {
+      {&SignalThread::Start, &SignalThread::Release, "start done signal deleted"},
+      {&SignalThread::Start, &SignalThread::Destroy, "start done signal deleted"},
+      {&SignalThread::Release, &SignalThread::Destroy, "start done signal deleted"},
+      {&SignalThread::Destroy, &SignalThread::Destroy, "start stop done deleted"},
+  };
+  for (const auto& c : cases) {
+    AutoThread thread;
+    HasSlots receiver;
+    std::string log;
+    std::promise<void> go;
+    SignalThread* const work = new Work(&log, go.get_future());
+    work->SignalWorkDone.Connect(&receiver, [&](SignalThread* done) {
+      log += "signal ";
+      (done->*c.in_slot)();
+    });
+    work->Start();
+    (work->*c.while_running)();
+    go.set_value();
+
+    Message message;
+    ASSERT_TRUE(thread.Get(&message));
+    thread.Dispatch(message);
+    EXPECT_EQ(log, c.log);
+  }
+}
+
+}  // namespace
+}  // namespace base
