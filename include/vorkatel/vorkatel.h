@@ -14,6 +14,7 @@
 #include "vorkatel/notifier.h"
 #include "vorkatel/presence_data.h"
 #include "vorkatel/protocol_info.h"
+#include "vorkatel/query.h"
 #include "vorkatel/records.h"
 #include "vorkatel/ref_ptr.h"
 #include "vorkatel/room_data.h"
