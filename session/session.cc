@@ -26,6 +26,7 @@ Session::Session(SessionManager* manager, std::string name, SessionID id, std::s
       id_(std::move(id)),
       session_type_(std::move(session_type)),
       client_(client),
+      remote_carrier_(kOtherCarrier),
       watchdog_(manager->signaling_thread(), [this] { SetError(ERROR_TIME); }) {
   p2pStatistics::Instance()->Begin(id_, session_type_);
 }

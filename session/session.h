@@ -167,7 +167,7 @@ class Session : public base::HasSlots {
   bool initiator_ = false;
   bool accept_received_ = false;
   std::string remote_name_;
-  std::string remote_carrier_ = "other";
+  std::string remote_carrier_;
   int remote_protocol_version_ = 0;
   std::unique_ptr<SessionDescription> description_;
   std::unique_ptr<SessionDescription> remote_description_;

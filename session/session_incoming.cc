@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/text/number.h"
-#include "p2p/base/p2p_transport.h"
+#include "p2p/base/candidate_xml.h"
 #include "p2p/base/statistics.h"
 #include "session/session.h"
 #include "session/session_manager.h"
@@ -16,9 +16,6 @@ namespace {
 
 using xmpp::QN_STANZA_BAD_REQUEST;
 using xmpp::QN_STANZA_NOT_ALLOWED;
-
-constexpr xmpp::QName kP2pTransport{NS_P2P, kTransportElement};
-constexpr xmpp::QName kP2pCandidate{NS_P2P, "candidate"};
 
 bool IsTransport(const xmpp::XmlElement& element) {
   return element.Name().LocalPart() == kTransportElement;
@@ -71,7 +68,7 @@ bool Session::ChooseTransport(const XmlElement& stanza) {
     acceptable = acceptable || (IsOurTransport(child) && transport_->OnTransportOffer(child));
   }
   compatibility_mode_ = !offered;
-  if (compatibility_mode_) acceptable = transport_->OnTransportOffer(XmlElement(kP2pTransport));
+  if (compatibility_mode_) acceptable = transport_->OnTransportOffer(XmlElement(QN_P2P_TRANSPORT));
   if (!acceptable) {
     return Refuse(stanza, xmpp::QN_STANZA_NOT_ACCEPTABLE, "no supported transport in offer");
   }
@@ -178,12 +175,12 @@ bool Session::OnCandidatesMessage(const XmlElement& stanza, const XmlElement& se
     // A peer that sends these will never send a "transport-accept", so they stand for one.
     compatibility_mode_ = true;
     XmlElement implied(QN_SESSION);
-    implied.AddChild(kP2pTransport);
+    implied.AddChild(QN_P2P_TRANSPORT);
     if (!OnTransportAcceptMessage(stanza, implied)) return false;
   }
-  XmlElement transport(kP2pTransport);
+  XmlElement transport(QN_P2P_TRANSPORT);
   for (const XmlElement& candidate : session.Elements(QN_LEGACY_CANDIDATE)) {
-    transport.AddElement(RenameCandidate(candidate, kP2pCandidate));
+    transport.AddElement(RenameCandidate(candidate, QN_P2P_CANDIDATE));
   }
   return transport_->OnTransportMessage(transport, stanza);
 }

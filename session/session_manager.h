@@ -12,13 +12,10 @@
 
 #include "base/thread/signal.h"
 #include "base/thread/thread.h"
+#include "p2p/base/port_allocator.h"
 #include "session/session.h"
 
 namespace p2p {
-
-class PortAllocator;
-
-inline constexpr char kDefaultCarrier[] = "other";
 
 class SessionManager : public base::HasSlots {
  public:
@@ -84,7 +81,7 @@ class SessionManager : public base::HasSlots {
   PortAllocator* const allocator_;
   base::Thread* const worker_thread_;
   base::Thread* const signaling_thread_;
-  std::string carrier_ = kDefaultCarrier;
+  std::string carrier_ = kOtherCarrier;
   std::map<std::string, SessionClient*, std::less<>> clients_;
   std::map<SessionID, std::unique_ptr<Session>> sessions_;
 };
