@@ -19,6 +19,7 @@ struct FileInfo {
   // In seconds since 1970, UTC. Where no creation time is kept, the last change stands in.
   int64_t modify_time = 0;
   int64_t create_time = 0;
+  uint32_t link_count = 1;  // The names of a file: its hard links.
 };
 
 enum class Links { kFollow, kDoNotFollow };

@@ -40,6 +40,7 @@ class FileStream : public StreamInterface {
   std::optional<uint64_t> GetPosition();
   // In seconds since 1970, UTC.
   std::optional<int64_t> GetModifyTime();
+  std::optional<FileInfo> GetInfo();
 
   static std::optional<uint64_t> GetSize(const std::string& path);
   static std::optional<int64_t> GetModifyTime(const std::string& path);
@@ -51,7 +52,6 @@ class FileStream : public StreamInterface {
   bool WriteBuffered(std::string_view bytes);
   bool Drain();
   bool CheckOutput(bool succeeded);
-  std::optional<FileInfo> GetInfo();
 
   std::FILE* file_ = nullptr;
   Direction direction_ = Direction::kNone;

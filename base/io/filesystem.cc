@@ -38,14 +38,15 @@ std::string ParentOf(const std::string& folder) {
   return parent.size() < folder.size() ? parent : "";
 }
 
-bool MakeFolders(const std::string& folder) {
+int MakeFolders(const std::string& folder) {
   if (const std::optional<FileInfo> info = native::Examine(folder, Links::kFollow)) {
-    return info->kind == FileKind::kFolder;
+    return info->kind == FileKind::kFolder ? 0 : EEXIST;
   }
   const std::string parent = ParentOf(folder);
-  if (parent.empty() || !MakeFolders(parent)) return false;
+  if (const int error = parent.empty() ? ENOENT : MakeFolders(parent)) return error;
+  const int error = native::MakeFolder(folder);
   // Another thread or process may have been quicker.
-  return native::MakeFolder(folder) == 0 || Filesystem::IsFolder(Pathname(folder));
+  return error == 0 || Filesystem::IsFolder(Pathname(folder)) ? 0 : error;
 }
 
 struct Entry {
@@ -163,9 +164,13 @@ bool Filesystem::IsAllowedName(std::string_view name) {
   return std::none_of(name.begin(), name.end(), is_forbidden) && native::IsAllowedName(name);
 }
 
-bool Filesystem::CreateFolder(const Pathname& path) {
+bool Filesystem::NamesIgnoreCase() { return native::kNamesIgnoreCase; }
+
+bool Filesystem::CreateFolder(const Pathname& path, int* error) {
   const std::string folder = path.pathname();
-  return folder.ends_with(native::kFolderDelimiter) && MakeFolders(folder);
+  const int result = folder.ends_with(native::kFolderDelimiter) ? MakeFolders(folder) : EINVAL;
+  if (error) *error = result;
+  return result == 0;
 }
 
 std::unique_ptr<FileStream> Filesystem::OpenFile(const Pathname& path, const char* mode) {
@@ -197,7 +202,7 @@ bool Filesystem::MoveFolder(const Pathname& from, const Pathname& to) {
   }
   const int error = native::Rename(source, target);
   if (error == 0 || error == EEXIST) return error == 0;
-  return MakeFolders(WithDelimiter(target)) && MoveFolderContents(source, target);
+  return MakeFolders(WithDelimiter(target)) == 0 && MoveFolderContents(source, target);
 }
 
 bool Filesystem::GetTemporaryFolder(Pathname* path, bool create, std::string_view append) {

@@ -29,9 +29,12 @@ class Filesystem {
   // Whether one entry of a folder can have exactly this name on this platform. "", "." and ".."
   // never can, nor can a name with a slash of either kind, which would divide a Pathname.
   static bool IsAllowedName(std::string_view name);
+  // Whether two names that differ only by case are the same name on this platform.
+  static bool NamesIgnoreCase();
 
   // With its parents. `path` must end with a delimiter. True as well when the folder exists.
-  static bool CreateFolder(const Pathname& path);
+  // `error` gets the C library's number for a failure.
+  static bool CreateFolder(const Pathname& path, int* error = nullptr);
   // Never null: the stream's state tells whether it opened.
   static std::unique_ptr<FileStream> OpenFile(const Pathname& path, const char* mode);
   // A folder goes with all that it holds.

@@ -32,7 +32,7 @@ FileKind KindOf(mode_t mode) {
 
 std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
   struct statx status;
-  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_NLINK;
   if (statx(folder, path, flags, kWanted, &status) != 0) return std::nullopt;
   const FileKind kind = KindOf(status.stx_mode);
   return FileInfo{
@@ -40,6 +40,7 @@ std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
       .size = kind == FileKind::kFile ? status.stx_size : 0,
       .modify_time = status.stx_mtime.tv_sec,
       .create_time = (status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime).tv_sec,
+      .link_count = status.stx_nlink,
   };
 }
 
@@ -150,7 +151,8 @@ int RemoveEmptyFolder(const std::string& path) { return ErrorOf(rmdir(CPath(path
 int Unlink(const std::string& path) { return ErrorOf(unlink(CPath(path))); }
 
 int Rename(const std::string& from, const std::string& to) {
-  const int error = ErrorOf(renameat2(AT_FDCWD, CPath(from), AT_FDCWD, CPath(to), RENAME_NOREPLACE));
+  const int error =
+      ErrorOf(renameat2(AT_FDCWD, CPath(from), AT_FDCWD, CPath(to), RENAME_NOREPLACE));
   if (error != EINVAL && error != ENOSYS) return error;
   // Network file systems do not know the flag.
   if (Examine(to, Links::kDoNotFollow)) return EEXIST;
