@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/io/stream.h"
 #include "base/thread/signal.h"
@@ -54,8 +56,9 @@ class TarStream : public StreamInterface {
   Signal<const std::string&, uint32_t> SignalNextEntry;
 
  private:
-  template <typename TakeStep>
-  StreamResult Move(size_t size, size_t* count, int* error, TakeStep take_step);
+  template <typename Half, typename Byte>
+  StreamResult Move(const std::unique_ptr<Half>& half, std::span<Byte> bytes, size_t* count,
+                    int* error);
 
   TarSelection selection_;
   std::unique_ptr<TarPacker> packer_;

@@ -1,0 +1,95 @@
+#include "http/tar_target.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "base/io/filesystem.h"
+#include "base/io/log.h"
+#include "base/text/ascii.h"
+
+namespace base {
+namespace {
+
+// Fails where anything stands already, even a link that leads nowhere.
+constexpr char kCreateNew[] = "wbx";
+
+int OpenAs(const Pathname& path, const char* mode, FileStream& file) {
+  int error = 0;
+  if (!file.Open(path.pathname(), mode, &error)) return error != 0 ? error : EACCES;
+  file.DisableBuffering();
+  return 0;
+}
+
+int Refuse(const Pathname& path, std::string_view reason, int error) {
+  LOG(kError) << "cannot unpack " << path.pathname() << ": " << reason;
+  return error;
+}
+
+int Append(const Pathname& path, uint32_t held, FileStream& file) {
+  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
+  if (!info || info->kind != FileKind::kFile || info->size != held) {
+    return Refuse(path, "it is no longer the file that was listed", EIO);
+  }
+  // Its other name may lie anywhere.
+  if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
+  return OpenAs(path, "ab", file);
+}
+
+// A file that is no larger counts as an earlier attempt and is replaced. It is deleted rather than
+// emptied, since it may have another name outside. Anything else stays, and the entry goes beside
+// it.
+int Create(Pathname path, uint32_t size, FileStream& file) {
+  const int error = OpenAs(path, kCreateNew, file);
+  if (error == 0) return 0;
+  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
+  if (!info) return error;
+  const bool replace = info->kind == FileKind::kFile && info->size <= size;
+  const bool free = replace ? Filesystem::DeleteFile(path) : CreateUniqueFile(&path, false);
+  return free ? OpenAs(path, kCreateNew, file) : Refuse(path, "the name is taken", EACCES);
+}
+
+}  // namespace
+
+bool TarTarget::IsSafePath(std::string_view path) {
+  const std::vector<std::string> names = SplitString(path, "/");
+  return !names.empty() && std::all_of(names.begin(), names.end(), Filesystem::IsAllowedName);
+}
+
+bool TarTarget::Open(const Pathname& root) {
+  root_ = root;
+  return Filesystem::CreateFolder(root_);
+}
+
+int TarTarget::EnterFolderOf(std::string_view path) {
+  for (size_t end = path.find('/'); end != std::string_view::npos; end = path.find('/', end + 1)) {
+    const std::string_view folder = path.substr(0, end + 1);
+    if (entered_.starts_with(folder)) continue;
+    // With its delimiter, the path of a link would name what it points to.
+    const Pathname entry = Locate(path.substr(0, end));
+    const std::optional<FileInfo> info = Filesystem::GetFileInfo(entry, Links::kDoNotFollow);
+    if (info && info->kind != FileKind::kFolder) return Refuse(entry, "it is no folder", EACCES);
+    int error = 0;
+    if (!info && !Filesystem::CreateFolder(Locate(folder), &error)) {
+      return Refuse(entry, "the folder cannot be created", error);
+    }
+    entered_ = folder;
+  }
+  return 0;
+}
+
+int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size,
+                        FileStream& file) {
+  const Pathname path = Locate(entry.path);
+  const bool resumed = listed_size && *listed_size <= entry.size;
+  return resumed ? Append(path, *listed_size, file) : Create(path, entry.size, file);
+}
+
+Pathname TarTarget::Locate(std::string_view path) const {
+  Pathname result = root_;
+  result.AppendPathname(path);
+  result.Normalize();
+  return result;
+}
+
+}  // namespace base

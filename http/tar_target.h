@@ -1,0 +1,39 @@
+// The folder into which an archive is unpacked. It decides where each entry goes, and sees to it
+// that none leaves the folder, by its name or through a link that stands there. The unpacker owns
+// it. Errors are the C library's numbers.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/io/file_stream.h"
+#include "base/io/pathname.h"
+#include "http/tar_format.h"
+
+namespace base {
+
+class TarTarget {
+ public:
+  // Whether an entry with this path may be given to the operations below.
+  static bool IsSafePath(std::string_view path);
+
+  // Creates the root with its parents.
+  bool Open(const Pathname& root);
+
+  // Creates the folders of an entry's path.
+  int EnterFolderOf(std::string_view path);
+  // Opens `file` for the bytes that follow the entry's header. `listed_size` is what the producer
+  // was told that we hold of it.
+  int OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size, FileStream& file);
+
+ private:
+  Pathname Locate(std::string_view path) const;
+
+  Pathname root_;
+  std::string entered_;  // The path of the last entry's folder, which needs no second look.
+};
+
+}  // namespace base

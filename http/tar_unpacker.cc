@@ -1,0 +1,95 @@
+#include "http/tar_unpacker.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "base/io/log.h"
+
+namespace base {
+namespace {
+
+constexpr int kMalformed = EINVAL;
+
+// Other archivers begin every path like this.
+constexpr std::string_view kSameFolder = "./";
+
+// A peer's name must not be able to forge a record of the log.
+std::string Printable(std::string name) {
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < ' '; }, '?');
+  return name;
+}
+
+}  // namespace
+
+TarStep TarUnpacker::Step(std::span<const char> data) {
+  if (data_left_ > 0) return TakeData(data.first(std::min<size_t>(data.size(), data_left_)));
+  if (zeros_left_ > 0) return TakeZeros(data.first(std::min(data.size(), zeros_left_)));
+  return TakeHeader(data.first(std::min(data.size(), header_.size() - header_size_)));
+}
+
+TarStep TarUnpacker::TakeHeader(std::span<const char> data) {
+  std::copy(data.begin(), data.end(), header_.begin() + header_size_);
+  header_size_ = (header_size_ + data.size()) % header_.size();
+  if (header_size_ > 0) return {.moved = data.size()};
+
+  if (IsAllZeros(header_)) {
+    at_end_ = true;
+    zeros_left_ = kTarBlockSize;
+    return {.moved = data.size()};
+  }
+  std::optional<TarEntry> entry = ParseTarHeader(header_);
+  if (!entry) return {.error = kMalformed};
+  TarStep step = BeginEntry(std::move(*entry));
+  step.moved = data.size();
+  return step;
+}
+
+TarStep TarUnpacker::TakeData(std::span<const char> data) {
+  int error = 0;
+  if (file_.GetState() == StreamState::kOpen &&
+      file_.WriteAll(data.data(), data.size(), nullptr, &error) != StreamResult::kSuccess) {
+    return {.error = error != 0 ? error : EIO};
+  }
+  data_left_ -= static_cast<uint32_t>(data.size());
+  return {.moved = data.size(), .error = data_left_ == 0 ? CloseFile() : 0};
+}
+
+TarStep TarUnpacker::TakeZeros(std::span<const char> data) {
+  if (!IsAllZeros(data)) return {.error = kMalformed};
+  zeros_left_ -= data.size();
+  return {.moved = data.size()};
+}
+
+TarStep TarUnpacker::BeginEntry(TarEntry entry) {
+  const bool folder = IsTarFolder(entry.path);
+  if (entry.path.starts_with(kSameFolder)) entry.path.erase(0, kSameFolder.size());
+  // Also for an entry that is skipped: the producer left out what was listed, all the same.
+  data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(entry.path, entry.size);
+  zeros_left_ = TarPadding(data_left_);
+  if (!Accepts(entry)) return {};
+
+  int error = target_.EnterFolderOf(entry.path);
+  if (error != 0 || folder) return {.error = error};
+  error = target_.OpenFile(entry, selection_->ListedFileSize(entry.path), file_);
+  if (error == 0 && data_left_ == 0) error = CloseFile();
+  if (error != 0) return {.error = error};
+  return {.file_begun = TarEntry{Pathname(entry.path).filename(), data_left_}};
+}
+
+bool TarUnpacker::Accepts(const TarEntry& entry) const {
+  if (entry.path.empty()) return false;
+  if (TarTarget::IsSafePath(entry.path)) {
+    return selection_->PassesFilters(entry.path, /*ignore_case=*/true);
+  }
+  LOG(kError) << "not unpacked: " << Printable(entry.path) << " (the name is not safe)";
+  return false;
+}
+
+int TarUnpacker::CloseFile() {
+  file_.Close();
+  return file_.GetWriteError();
+}
+
+}  // namespace base

@@ -1,0 +1,47 @@
+// The writing half of a TarStream, which owns it: takes the bytes of an archive, which come from a
+// peer and are trusted in nothing, and makes its files and folders.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/io/file_stream.h"
+#include "base/io/pathname.h"
+#include "http/tar_format.h"
+#include "http/tar_selection.h"
+#include "http/tar_target.h"
+
+namespace base {
+
+class TarUnpacker {
+ public:
+  // Borrows `selection`.
+  explicit TarUnpacker(const TarSelection* selection) : selection_(selection) {}
+
+  bool Open(const Pathname& root) { return target_.Open(root); }
+  // Takes bytes from the front of `data`.
+  TarStep Step(std::span<const char> data);
+  bool finished() const { return at_end_ && zeros_left_ == 0; }
+
+ private:
+  TarStep TakeHeader(std::span<const char> data);
+  TarStep TakeData(std::span<const char> data);
+  TarStep TakeZeros(std::span<const char> data);
+  TarStep BeginEntry(TarEntry entry);
+  bool Accepts(const TarEntry& entry) const;
+  int CloseFile();
+
+  const TarSelection* const selection_;
+  TarTarget target_;
+
+  TarBlock header_{};
+  size_t header_size_ = 0;
+  FileStream file_;  // Closed while the data of a skipped entry passes.
+  uint32_t data_left_ = 0;
+  size_t zeros_left_ = 0;
+  bool at_end_ = false;
+};
+
+}  // namespace base

@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "http/tar_stream.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace base {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FolderTree;
+using testing::HasSubstr;
+
+class TarLinksTest : public testing::Test {
+ protected:
+  TarLinksTest() {
+    folder.Write("outside/secret", "old");
+    fs::create_directory(folder.Text("root"));
+  }
+
+  bool Unpack(const std::string& entry, const ResumeListing& listing = {}) {
+    const std::string archive = entry + test::TarEnd();
+    stream.set_listing(listing);
+    stream.Open(folder.Text("root"), /*read=*/false);
+    stream.WriteAll(archive.data(), archive.size());
+    return stream.complete();
+  }
+
+  test::CapturedLog log{LogSeverity::kError};
+  const test::TempFolder folder;
+  TarStream stream;
+};
+
+TEST_F(TarLinksTest, NoLinkInTheTargetLeadsAnEntryOutside) {
+  fs::create_directory_symlink("../outside", folder.Text("root/door"));
+  fs::create_symlink("../outside/secret", folder.Text("root/soft"));
+  fs::create_symlink("../outside/new", folder.Text("root/dangling"));
+  fs::create_symlink("../outside/newer", folder.Text("root/dangling(1)"));
+  fs::create_hard_link(folder.Text("outside/secret"), folder.Text("root/hard"));
+
+  for (const char* path : {"door/secret", "door/sub/", "door/", "dangling/"}) {
+    EXPECT_FALSE(Unpack(test::TarEntry(path))) << path;
+  }
+  for (const char* path : {"soft", "hard"}) {
+    EXPECT_FALSE(Unpack(test::TarEntry(path, "oldnew"), {{path, {.size = 3}}})) << path;
+  }
+  for (const char* path : {"soft", "hard", "dangling"}) {
+    EXPECT_TRUE(Unpack(test::TarEntry(path, "evil"))) << path;
+  }
+  EXPECT_EQ(test::ReadTree(folder.Text("outside/")), (FolderTree{{"secret", "old"}}));
+  for (const char* path : {"root/soft(1)", "root/hard", "root/dangling(2)"}) {
+    EXPECT_EQ(folder.Read(path), "evil");
+  }
+}
+
+TEST_F(TarLinksTest, TheProducerTakesOnlyFilesAndFoldersOfTheExactName) {
+  folder.Write("root/a/plain", "1");
+  folder.Write("root/A/private", "2");
+  fs::create_directory_symlink("../../outside", folder.Text("root/a/door"));
+  fs::create_symlink("../../outside/secret", folder.Text("root/a/soft"));
+  ASSERT_EQ(mkfifo(folder.Text("root/a/pipe").c_str(), 0600), 0);
+  fs::copy_file(folder.Text("root/a/plain"), folder.Text("root/a/") + "back\\slash");
+
+  stream.AddFilter("a/");
+  ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
+  const std::string archive = test::ReadArchive(stream);
+  EXPECT_EQ(archive.size(), 5 * 512u);
+  EXPECT_THAT(archive, HasSubstr("a/plain"));
+  for (const char* name : {"a/door", "a/soft", "a/pipe", "a/back\\slash"}) {
+    EXPECT_THAT(log.text(), HasSubstr(name));
+  }
+}
+
+// Permissions would not stop root, so the file goes after the folder has been listed.
+TEST_F(TarLinksTest, AnUnreadableFileIsSkippedAndReported) {
+  const std::string path = folder.Write("root/fleeting", "1");
+  ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
+  fs::remove(path);
+  EXPECT_EQ(test::ReadArchive(stream), test::TarEnd());
+  EXPECT_THAT(log.text(), HasSubstr("fleeting"));
+}
+
+TEST_F(TarLinksTest, AFileThatIsTooLargeOrShrinksFailsTheRead) {
+  const std::string path = folder.Write("root/f", "");
+  for (const uint64_t size : {uint64_t{1} << 32, uint64_t{1000}}) {
+    fs::resize_file(path, size);
+    ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
+    char block[512];
+    EXPECT_EQ(stream.ReadAll(block, sizeof block) == StreamResult::kSuccess, size == 1000);
+    fs::resize_file(path, 10);
+    EXPECT_EQ(stream.ReadAll(block, sizeof block), StreamResult::kError);
+    EXPECT_FALSE(stream.complete());
+  }
+}
+
+}  // namespace
+}  // namespace base
