@@ -18,9 +18,10 @@
 namespace base {
 
 class DiskCache;
-class HttpAuthContext;
 class HttpCache;
 class StreamPool;
+struct HttpAuthContext;
+struct Url;
 
 // The value of "Host" for this server.
 std::string HttpHostText(const SocketAddress& server);
@@ -88,16 +89,20 @@ class HttpClient : private IHttpNotify {
   void OnClosed(HttpError error) override;
 
   bool Prepare(HttpVerb verb, std::string_view url);
+  void AimAt(const Url& url);
+  void Cancel(HttpError error);
   void Attempt();
   void CompleteRequest();
+  std::string AbsoluteTarget() const;
   void AnswerFromCache();
-  void Connect();
+  HttpError DeliverCached();
   void OnResponse();
   void FollowRedirect();
   void AnswerProxyChallenge();
   bool RewindRequest();
   bool IsRedirectToFollow() const;
   bool IsProxyChallenge() const;
+  bool IsBodyDropped() const;
   void Release();
   void EndExchange(HttpError error);
 
@@ -115,6 +120,7 @@ class HttpClient : private IHttpNotify {
   std::unique_ptr<HttpCache> cache_;
   std::shared_ptr<void> exchange_;
   int redirects_ = 0;
+  bool closing_ = false;  // In the destructor, whose signal must not start another exchange.
 };
 
 }  // namespace base
