@@ -108,8 +108,12 @@ void TlsAdapter::OnWriteEvent(AsyncSocket* socket) {
 
 void TlsAdapter::OnCloseEvent(AsyncSocket* socket, int error) {
   if (state_ == State::kNone) return SSLAdapter::OnCloseEvent(socket, error);
-  if (!connection_.readable.empty()) connection_.close_pending = true;
-  if (!connection_.close_pending) ReportClose(error);
+  if (!connection_.readable.empty()) {
+    connection_.close_pending = true;
+  } else if (!connection_.close_pending || !connection_.reminder_pending) {
+    // A thread that is stopping has refused the reminder that would report it.
+    ReportClose(error);
+  }
 }
 
 void TlsAdapter::OnMessage(Message& /*message*/) {
