@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
 namespace xmpp {
@@ -25,8 +26,7 @@ constexpr auto kIsNodeByte = [](unsigned char c) {
 };
 
 constexpr auto kIsLabelByte = [](unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c > kDelete;
+  return base::IsAsciiAlphanumeric(static_cast<char>(c)) || c == '-' || c > kDelete;
 };
 
 template <typename Predicate>
@@ -53,9 +53,7 @@ bool IsValidDomain(std::string_view domain) {
 struct Jid::Data {
   Data(std::string_view node, std::string_view domain, std::string_view resource)
       : node(node), domain(domain), resource(resource) {
-    for (char& c : this->domain) {
-      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    }
+    for (char& c : this->domain) c = base::ToLowerAscii(c);
   }
 
   std::string node;

@@ -46,10 +46,10 @@ class LingeringSockets::Connection : public base::HasSlots {
  private:
   size_t Backlog() const { return unsent_.Length() + socket_->unsent_size(); }
 
-  // One read for each event, so that a server that talks without end cannot outrun the deadline.
   void DiscardInput() {
-    std::array<char, 16 * 1024> buffer;
-    socket_->Recv(buffer.data(), buffer.size());
+    std::array<char, 4096> buffer;
+    while (socket_->Recv(buffer.data(), buffer.size()) > 0) {
+    }
   }
 
   const std::unique_ptr<base::SSLAdapter> socket_;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
 namespace xmpp {
@@ -22,16 +23,6 @@ void ReportTagsAtOnce([[maybe_unused]] Parser parser) {
   if constexpr (requires { XML_SetReparseDeferralEnabled(parser, XML_FALSE); }) {
     XML_SetReparseDeferralEnabled(parser, XML_FALSE);
   }
-}
-
-bool IsUtf8(std::string_view encoding) {
-  constexpr std::string_view kUpper = "UTF-8";
-  constexpr std::string_view kLower = "utf-8";
-  if (encoding.size() < kUpper.size()) return false;
-  for (size_t i = 0; i < kUpper.size(); ++i) {
-    if (encoding[i] != kUpper[i] && encoding[i] != kLower[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -131,7 +122,7 @@ void XmlParser::OnCharacterData(const char* text, int length) {
 void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {
   if ((version && std::string_view(version) != "1.0") || standalone == 0) {
     context_.RaiseError(kXmlSyntaxError);
-  } else if (encoding && !IsUtf8(encoding)) {
+  } else if (encoding && !base::StartsWithIgnoreCase(encoding, "UTF-8")) {
     context_.RaiseError(kXmlIncorrectEncoding);
   }
 }

@@ -1,5 +1,6 @@
 #include "xmpp/xml_printer.h"
 
+#include "base/text/utf.h"
 #include "xmpp/constants.h"
 
 namespace xmpp {
@@ -39,18 +40,10 @@ struct Character {
 
 // The UTF-8 sequence that `text` begins with. A byte that begins none counts alone.
 Character ReadCharacter(std::string_view text) {
-  constexpr Character kStrayByte{1, false};
   constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {1, IsXmlCharacter(lead)};
-
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (lead < 0xC0 || lead >= 0xF8 || length > text.size()) return kStrayByte;
-  char32_t c = lead & (0x7F >> length);
-  for (const char byte : text.substr(1, length - 1)) {
-    if ((byte & 0xC0) != 0x80) return kStrayByte;
-    c = c << 6 | (byte & 0x3F);
-  }
+  char32_t c = static_cast<unsigned char>(text[0]);
+  const size_t length = c < 0x80 ? 1 : base::Utf8Decode(text, &c);
+  if (length == 0) return {1, false};
   return {length, c >= kSmallestOfLength[length] && IsXmlCharacter(c)};
 }
 

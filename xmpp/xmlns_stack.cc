@@ -1,5 +1,6 @@
 #include "xmpp/xmlns_stack.h"
 
+#include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
 namespace xmpp {
@@ -10,14 +11,8 @@ constexpr size_t kMaxExtensionLength = 4;
 constexpr size_t kMaxWholeWordLength = 4;
 constexpr size_t kAbbreviationLength = 3;
 
-// For letters only; it maps no other byte to a letter.
-char Lower(char c) { return static_cast<char>(c | 0x20); }
-
-bool IsLetter(char c) { return Lower(c) >= 'a' && Lower(c) <= 'z'; }
-
 bool IsReserved(std::string_view prefix) {
-  return prefix.size() >= 3 && Lower(prefix[0]) == 'x' && Lower(prefix[1]) == 'm' &&
-         Lower(prefix[2]) == 'l';
+  return !prefix.empty() && base::StartsWithIgnoreCase(prefix, STR_XML);
 }
 
 }  // namespace
@@ -27,13 +22,12 @@ std::string SuggestPrefix(std::string_view ns) {
   if (dot != std::string_view::npos && ns.size() - dot - 1 <= kMaxExtensionLength) {
     ns = ns.substr(0, dot);
   }
-  while (!ns.empty() && !IsLetter(ns.back())) ns.remove_suffix(1);
+  while (!ns.empty() && !base::IsAsciiAlpha(ns.back())) ns.remove_suffix(1);
   size_t start = ns.size();
-  while (start > 0 && IsLetter(ns[start - 1])) --start;
+  while (start > 0 && base::IsAsciiAlpha(ns[start - 1])) --start;
 
-  std::string prefix(ns.substr(start));
+  std::string prefix = base::ToLowerAscii(ns.substr(start));
   if (prefix.size() > kMaxWholeWordLength) prefix.resize(kAbbreviationLength);
-  for (char& c : prefix) c = Lower(c);
   return prefix.empty() || IsReserved(prefix) ? kFallbackPrefix : prefix;
 }
 

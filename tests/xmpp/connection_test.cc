@@ -332,6 +332,18 @@ TEST_F(ConnectionTest, ALogOutDeliversTheBacklogToASlowServer) {
   }
 }
 
+TEST_F(ConnectionTest, AStoppedThreadLingersOnlyUntilTheServerCloses) {
+  Login();
+  pump.Disconnect();
+  simulation.thread()->Stop();
+  pump.RunTasks();
+  ASSERT_FALSE(lingering.empty());
+  const uint32_t start = base::Time();
+  lingering.Finish();
+  EXPECT_THAT(server.TakeStanzas(), ElementsAre("</stream:stream>"));
+  EXPECT_LT(base::TimeDiff(base::Time(), start), LingeringSockets::kPatienceMs);
+}
+
 TEST_F(ConnectionTest, AServerThatNeverReadsAgainIsGivenUp) {
   for (const size_t size : {1, 5'000'000}) {
     server.SetReading(true);
