@@ -1,10 +1,12 @@
 // Plays a hostile peer, and an erratic user, to both pseudo-TCP engines. The input is a series of
 // steps: one byte for the action, two for its size, and for a packet that many bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/net/byte_order.h"
 #include "tests/support/byte_pattern.h"
@@ -40,7 +42,11 @@ class Driver final : public p2p::IPseudoTcpNotify {
     if (action == kMtu) tcp_->NotifyMTU(size);
     if (action == kNarrowPath) largest_packet_ = size;
     if (action == kClose) tcp_->Close(/*force=*/false);
-    if (action == kSend) sent_ += std::max(0, tcp_->Send(test::BytePattern(sent_, size)));
+    if (action == kSend) {
+      // Packets go out during the call, before it tells how much it took.
+      const uint64_t start = std::exchange(sent_, sent_ + size);
+      sent_ = start + std::max(0, tcp_->Send(test::BytePattern(start, size)));
+    }
     if (action == kRecv) {
       std::string buffer(size, '\0');
       tcp_->Recv(buffer);
