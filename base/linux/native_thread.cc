@@ -13,4 +13,6 @@ void SetIdlePriority() {
 
 void SetThreadName(const char* name) { prctl(PR_SET_NAME, name); }
 
+bool CanWaitAtUnload() { return true; }
+
 }  // namespace base

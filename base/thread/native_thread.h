@@ -10,4 +10,8 @@ void SetIdlePriority();
 // Names the thread for a debugger.
 void SetThreadName(const char* name);
 
+// Whether a static destructor of the library may wait for another thread, or take a lock. Not where
+// the system runs it under the loader's lock, or after it has killed the other threads.
+bool CanWaitAtUnload();
+
 }  // namespace base

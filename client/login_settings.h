@@ -1,0 +1,17 @@
+// Translates the host's settings block, whose texts need not be terminated.
+
+#pragma once
+
+#include <string>
+
+#include "vorkatel/network.h"
+#include "xmpp/xmpp_client_settings.h"
+
+namespace client {
+
+// Resolves the server's name, and blocks for as long as that takes.
+xmpp::XmppClientSettings MakeLoginSettings(const tagJNetSettings& block, const std::string& jid,
+                                           const std::string& password, const std::string& resource,
+                                           int flags);
+
+}  // namespace client
