@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/net/socket_server.h"
+#include "p2p/base/port_allocator.h"
 #include "p2p/base/pseudotcp_esack.h"
 #include "p2p/base/pseudotcp_naive.h"
 #include "session/session.h"
@@ -136,8 +137,8 @@ void PseudoTcpChannel::SetAllocationOrder(bool relay_first, bool force) {
   if (!current) return;
   relay_first = relay_first || current->prefer_relay();
   if (std::exchange(relay_first_, relay_first) == relay_first && !force) return;
-  // The allocator's phases: 0 UDP and STUN, 1 relay, 2 TCP, 3 SSL-TCP.
-  current->SetAllocationOrder(relay_first ? std::vector{1, 0, 2, 3} : std::vector{0, 1, 2, 3});
+  const PhaseOrder& order = relay_first ? kRelayFirstOrder : kUdpFirstOrder;
+  current->SetAllocationOrder({order.begin(), order.end()});
   current->RestartAllocation();
 }
 
