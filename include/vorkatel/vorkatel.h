@@ -7,6 +7,7 @@
 
 #include "vorkatel/account_data.h"
 #include "vorkatel/commands.h"
+#include "vorkatel/desktop.h"
 #include "vorkatel/events.h"
 #include "vorkatel/group_data.h"
 #include "vorkatel/message_data.h"
