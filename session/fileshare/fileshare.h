@@ -1,0 +1,157 @@
+// One transfer of files and folders, on top of one negotiated session: its states and its stanzas.
+// The sender serves the items over HTTP (share_server.h) and the receiver fetches them in turn
+// (share_download.h), through pseudo-TCP channels that the receiver opens.
+//
+// The file-transfer engine owns it, on the signaling thread, and it may outlive its session. A slot
+// may call any operation, but must not delete the object.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/thread/signal.h"
+#include "base/thread/timer.h"
+#include "http/stream_pool.h"
+#include "session/fileshare/share_progress.h"
+#include "session/fileshare/share_state.h"
+#include "session/fileshare/shared_items.h"
+#include "session/session.h"
+#include "xmpp/jid.h"
+
+namespace base {
+struct HttpTransaction;
+class Thread;
+}  // namespace base
+
+namespace p2p {
+
+class LocalAccess;
+class ShareDownload;
+class ShareServer;
+
+class FileShareSession final : public base::StreamPool, public base::HasSlots {
+ public:
+  using FileShareDescription = p2p::FileShareDescription;
+
+  FileShareSession(Session* session, std::string user_agent);
+  // Ends an unfinished transfer, without a signal.
+  ~FileShareSession() override;
+
+  // Offers items that lie in the local folder, along with the note.
+  void Share(const xmpp::Jid& peer, FileShareManifest manifest);
+
+  // In all of these, an empty note is none.
+  void Accept(std::string_view note = {});
+  void Decline(std::string_view note = {});
+  void Cancel(std::string_view note = {});
+  // Tells the peer that we are about to cancel, and why.
+  void AnnounceCancel(std::string_view note);
+
+  // Before Accept. An item is written to its local path while it arrives, and what lies there
+  // already is resumed. In the end it gets its name of the local manifest, in the local folder.
+  void SetItemLocalPath(size_t index, std::string path);
+  void SetLocalManifest(FileShareManifest manifest);
+  const FileShareManifest& local_manifest() const { return items_.local_manifest; }
+
+  const SessionID& id() const { return id_; }
+  // Null once it has gone.
+  Session* session() const { return session_; }
+  FileShareState GetState() const { return state_; }
+  // The first one that happened.
+  FileShareError error() const { return error_; }
+  bool IsSender() const { return items_.is_sender; }
+  const xmpp::Jid& GetJid() const { return peer_; }
+  // Null until FS_OFFER, which an offer that is empty or has an unsafe name never reaches.
+  const FileShareManifest* GetManifest() const { return offered_ ? &items_.manifest() : nullptr; }
+
+  const std::string& local_folder() const { return items_.local_folder; }
+  void set_local_folder(std::string folder) { items_.local_folder = std::move(folder); }
+  // The latest note of either side.
+  const std::string& note() const { return note_; }
+  void set_note(std::string note) { note_ = std::move(note); }
+  // The note that came with the peer's offer or answer.
+  std::string GetPeerNote() const;
+
+  // These two are false when a size is not known, and still give what they can count.
+  bool GetTotalSize(uint32_t* total) const { return progress_.GetTotalSize(total); }
+  bool GetProgress(uint32_t* bytes) const { return progress_.GetProgress(bytes); }
+  // Only in FS_TRANSFER.
+  bool GetCurrentItemName(std::string* name) const;
+  // In bytes per second.
+  uint32_t GetTransferSpeed() const { return progress_.GetSpeed(); }
+  const ShareProgress& progress() const { return progress_; }
+
+  // Where a program on this machine finds an item, or a preview of it, while the session runs.
+  bool GetItemUrl(size_t index, std::string* url);
+  bool GetImageUrl(size_t index, uint32_t width, uint32_t height, std::string* url);
+  // Answers a preview request from inside SignalResampleImage. Otherwise its answer is 404.
+  void ResampleComplete(std::unique_ptr<base::StreamInterface> image,
+                        base::HttpTransaction* transaction, bool success);
+
+  std::unique_ptr<base::StreamInterface> RequestConnectedStream(const base::SocketAddress& remote,
+                                                                int* error) override;
+  void ReturnConnectedStream(std::unique_ptr<base::StreamInterface> stream) override;
+
+  base::Signal<FileShareSession*, FileShareState, FileShareError> SignalState;
+  // An entry of a folder begins.
+  base::Signal<FileShareSession*> SignalNextFile;
+  base::Signal<FileShareSession*> SignalUpdateProgress;
+  // With the image's path, and the width and height that were asked for.
+  base::Signal<const std::string&, int, int, base::HttpTransaction*> SignalResampleImage;
+  // On the receiver, with the path, the item's index and the number of items.
+  base::Signal<FileShareSession*, const std::string&, int, int> SignalFileDone;
+  base::Signal<FileShareSession*, const std::string&, int, int> SignalFileStart;
+
+ private:
+  enum class Ending { kClose, kStayOpen };
+
+  void SetState(FileShareState state, Ending ending = Ending::kClose);
+  void SetError(FileShareError error);
+  void Close(bool terminate);
+
+  void OnSessionState(Session* session, Session::State state);
+  void OnInitiate();
+  void OnPeerEnded(const XmlElements& elements, bool complete);
+  void OnSessionError(Session* session, Session::Error error);
+  void OnSessionTerminating(Session* session);
+  void OnSessionInfoMessage(Session* session, const XmlElements& elements);
+  void OnSessionChannelGone(Session* session, const std::string& name);
+
+  void CreateServer();
+  void CreateDownload();
+  void OnDownloadFinished();
+  LocalAccess& local_access();
+  bool HasProxyRelays() const;
+
+  // Tells the peer of a channel with the next free number, and opens our end.
+  std::shared_ptr<PseudoTcpChannel> CreateChannel(std::string_view prefix);
+  std::shared_ptr<PseudoTcpChannel> ConnectChannel(const std::string& name);
+
+  Session* session_;
+  base::Thread* const thread_;
+  const SessionID id_;
+  const std::string user_agent_;
+
+  FileShareState state_ = FS_NONE;
+  FileShareError error_ = FSE_NONE;
+  bool offered_ = false;
+  bool closed_ = false;
+  bool local_cancel_ = false;
+  bool cancel_announced_ = false;  // By either side.
+  xmpp::Jid peer_;
+  std::string note_;
+  uint32_t next_channel_ = 1;
+  base::Timer offer_timeout_;
+
+  SharedItems items_;
+  ShareProgress progress_;
+  std::unique_ptr<ShareServer> server_;
+  std::unique_ptr<ShareDownload> download_;
+  std::unique_ptr<LocalAccess> local_access_;
+};
+
+}  // namespace p2p
