@@ -1,0 +1,322 @@
+// The session state machine against a scripted peer.
+
+#include "session/session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "p2p/base/candidate_xml.h"
+#include "p2p/base/statistics.h"
+#include "session/session_message.h"
+#include "tests/support/session_peer.h"
+#include "tests/support/stream_splitter.h"
+
+namespace p2p {
+namespace {
+
+using test::ReplaceAll;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr char kAlice[] = "alice@example.org/home";
+constexpr char kBob[] = "bob@example.org/work";
+constexpr char kMallory[] = "mallory@example.org/x";
+constexpr char kType[] = "urn:test";
+constexpr char kDescription[] = "<description xmlns='urn:test'/>";
+constexpr char kTransport[] = "<transport xmlns='$P2P' carrier='edu' p2pversion='1'/>";
+constexpr char kCandidate[] =
+    "<candidate name='tcp' address='10.0.0.9' port='5000' preference='1' username='abcd' "
+    "protocol='udp' generation='0'/>";
+
+std::string Expand(std::string text) {
+  return ReplaceAll(ReplaceAll(std::move(text), "$P2P", NS_P2P), "$SESSION", NS_SESSION);
+}
+
+auto IsMessage(const std::string& type) { return HasSubstr("/session\" type=\"" + type + '"'); }
+auto IsAck() { return R"(<iq to="bob@example.org/work" id="b" type="result"/>)"; }
+auto IsRefusal(const std::string& condition, const std::string& text) {
+  return AllOf(HasSubstr(R"(id="b" type="error")"), HasSubstr(R"(<error type="modify">)"),
+               HasSubstr(":" + condition + " "), HasSubstr(">" + Expand(text) + "<"));
+}
+
+// Alice is the side under test; the test is Bob.
+class SessionTest : public testing::Test, public SessionClient, public base::HasSlots {
+ protected:
+  SessionTest() { manager().AddClient(kType, this); }
+  ~SessionTest() override { alice_.DestroyManager(); }
+
+  void OnSessionCreate(Session* session, bool) override {
+    session_ = session;
+    id_ = session->id();
+    session->StateChanged.Connect(this, [this](Session*, Session::State state) {
+      states_.push_back(state);
+      if (state == Session::STATE_RECEIVEDINITIATE && on_offer_) on_offer_();
+    });
+  }
+  void OnSessionDestroy(Session*) override { session_ = nullptr; }
+  std::unique_ptr<SessionDescription> CreateSessionDescription(const xmpp::XmlElement&) override {
+    return Description();
+  }
+  std::unique_ptr<xmpp::XmlElement> TranslateSessionDescription(
+      const SessionDescription&) override {
+    return xmpp::XmlElement::ForStr(kDescription);
+  }
+
+  static std::unique_ptr<SessionDescription> Description() {
+    return std::make_unique<SessionDescription>();
+  }
+  SessionManager& manager() { return *alice_.manager(); }
+  std::vector<std::string> Sent() { return alice_.account().TakeSent(); }
+
+  // Returns Alice's answers.
+  std::vector<std::string> Receive(const std::string& type, const std::string& children = "",
+                                   const std::string& from = kBob) {
+    alice_.account().Receive(Expand("<iq type='set' id='b' from='" + from + "' to='" + kAlice +
+                                    "'><session xmlns='$SESSION' type='" + type + "' id='" +
+                                    id_.id + "' initiator='" + id_.initiator + "'>" + children +
+                                    "</session></iq>"));
+    return Sent();
+  }
+  void Answer(const std::string& request, const std::string& type, const std::string& body = "",
+              const std::string& from = kBob) {
+    alice_.account().Receive(Expand("<iq type='" + type + "' from='" + from + "' id='" +
+                                    test::AttributeOf(request, "id") + "'>" + body + "</iq>"));
+  }
+  std::string Initiate() {
+    manager().CreateSession(kAlice, kType)->Initiate(kBob, {}, Description());
+    return Sent().at(0);
+  }
+  std::vector<std::string> SentWithin(int ms) {
+    simulation_.RunFor(ms);
+    return Sent();
+  }
+
+  test::Simulation simulation_;
+  test::SessionPeer alice_{&simulation_, kAlice, "10.0.0.1"};
+  Session* session_ = nullptr;
+  SessionID id_{"7", kBob};
+  std::vector<Session::State> states_;
+  std::function<void()> on_offer_;
+};
+
+TEST_F(SessionTest, InitiateNeedsBothAnswersAndARepeatIsNotTheOther) {
+  const std::pair<std::string, std::string> accept{"accept", kDescription};
+  const std::pair<std::string, std::string> transport{"transport-accept", kTransport};
+  for (const auto& [first, second] : {std::pair(accept, transport), std::pair(transport, accept)}) {
+    states_.clear();
+    const std::string initiate = Initiate();
+    EXPECT_EQ(initiate,
+              Expand(R"(<iq to="bob@example.org/work" type="set" id=")" +
+                     test::AttributeOf(initiate, "id") +
+                     R"("><session xmlns="$SESSION" type="initiate" id=")" + id_.id +
+                     R"(" initiator="alice@example.org/home"><description xmlns="urn:test"/>)"
+                     R"(<transport xmlns="$P2P" carrier="other" p2pversion="1"/></session></iq>)"));
+
+    EXPECT_THAT(Receive(first.first, first.second), ElementsAre(IsAck()));
+    EXPECT_THAT(Receive(first.first, first.second), ElementsAre(IsAck()));
+    EXPECT_EQ(session_->state(), Session::STATE_RECEIVEDPARTIALACCEPT);
+    Receive(second.first, second.second);
+    EXPECT_THAT(states_, ElementsAre(Session::STATE_SENTINITIATE, Session::STATE_RECEIVEDACCEPT,
+                                     Session::STATE_INPROGRESS));
+    EXPECT_EQ(session_->remote_protocol_version(), 1);
+    EXPECT_THAT(p2pStatistics::Instance()->GetXml(id_),
+                HasSubstr(R"(localJid="alice@example.org/home" remoteJid="bob@example.org/work" )"
+                          R"(localCarrier="other" remoteCarrier="edu")"));
+  }
+}
+
+TEST_F(SessionTest, AcceptFromInsideTheOfferFollowsTheTransportAccept) {
+  on_offer_ = [this] { EXPECT_TRUE(session_->Accept(Description())); };
+  EXPECT_THAT(Receive("initiate",
+                      std::string("<description xmlns='urn:other'/>") + kDescription + kTransport),
+              ElementsAre(IsAck(), IsMessage("transport-accept"), IsMessage("accept")));
+  EXPECT_THAT(states_, ElementsAre(Session::STATE_RECEIVEDINITIATE, Session::STATE_SENTACCEPT,
+                                   Session::STATE_INPROGRESS));
+  EXPECT_FALSE(session_->Reject());
+
+  std::string heard;
+  session_->InfoMessage.Connect(
+      this, [&](Session*, const XmlElements& elements) { heard += elements.at(0)->BodyText(); });
+  session_->StateChanged.Connect(this, [&](Session* session, Session::State state) {
+    if (state == Session::STATE_RECEIVEDTERMINATE)
+      heard += session->GetTerminateElements()[0]->BodyText();
+  });
+  EXPECT_THAT(Receive("info", "<a>hello </a>"), ElementsAre(IsAck()));
+  EXPECT_THAT(Receive("terminate", "<b>bye</b>"), IsEmpty());
+  EXPECT_EQ(heard, "hello bye");
+  EXPECT_EQ(states_.back(), Session::STATE_DEINIT);
+  EXPECT_EQ(manager().GetSession(id_), nullptr);
+}
+
+TEST_F(SessionTest, RejectedSessionEndsWithoutATerminate) {
+  on_offer_ = [this] { session_->Reject(); };
+  EXPECT_THAT(Receive("initiate", std::string(kDescription) + kTransport),
+              ElementsAre(IsMessage("reject"), IsAck()));
+  EXPECT_EQ(session_, nullptr);
+
+  states_.clear();
+  Initiate();
+  EXPECT_THAT(Receive("reject"), ElementsAre(IsAck()));
+  EXPECT_THAT(states_, ElementsAre(Session::STATE_SENTINITIATE, Session::STATE_RECEIVEDREJECT,
+                                   Session::STATE_SENTTERMINATE, Session::STATE_DEINIT));
+}
+
+TEST_F(SessionTest, RefusesWhatAnOfferedSessionCannotTake) {
+  Initiate();
+  const std::string transport = kTransport;
+  const struct {
+    std::string type, children, from, condition, text;
+  } cases[] = {
+      {"accept", kDescription, kMallory, "bad-request", "unknown session"},
+      {"terminate", "", "bob@example.org/other", "bad-request", "unknown session"},
+      {"initiate", kDescription, kAlice, "bad-request", "session already exists"},
+      {"modify", "", kBob, "bad-request", "unknown session message type"},
+      {"accept", "", kBob, "bad-request",
+       "element '$SESSION:session' missing required child 'urn:test:description'"},
+      {"redirect", "<target/>", kBob, "bad-request",
+       "element '$SESSION:target' missing required attribute 'name'"},
+      {"transport-accept", transport + transport, kBob, "bad-request",
+       "transport-accept has two answers"},
+      {"transport-accept", "<transport xmlns='$P2P'><x/></transport>", kBob, "bad-request",
+       "transport-accept is not acceptable"},
+      {"transport-accept", "<transport xmlns='urn:other'/>", kBob, "not-allowed",
+       "no supported transport in answer"},
+      {"transport-info", std::string("<transport xmlns='$P2P'>") + kCandidate + "</transport>",
+       kBob, "bad-request", "channel named in candidate does not exist"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(Receive(c.type, c.children, c.from), ElementsAre(IsRefusal(c.condition, c.text)));
+    EXPECT_EQ(session_->state(), Session::STATE_SENTINITIATE) << c.text;
+    EXPECT_EQ(session_->transport(), nullptr) << c.text;
+  }
+
+  manager().RemoveClient(kType);
+  EXPECT_THAT(Receive("accept", kDescription),
+              ElementsAre(IsRefusal("not-allowed", "message not allowed in current state")));
+}
+
+TEST_F(SessionTest, RefusesBadOffers) {
+  EXPECT_THAT(Receive("info"),
+              ElementsAre(Expand(
+                  R"(<iq to="bob@example.org/work" id="b" type="error"><session xmlns="$SESSION" )"
+                  R"(type="info" id="7" initiator="bob@example.org/work"/><error type="modify">)"
+                  R"(<sta:bad-request xmlns:sta="urn:ietf:params:xml:ns:xmpp-stanzas"/><sta:text )"
+                  R"(xml:lang="en" xmlns:sta="urn:ietf:params:xml:ns:xmpp-stanzas">unknown session)"
+                  R"(</sta:text></error></iq>)")));
+  EXPECT_THAT(Receive("initiate", kDescription, kMallory),
+              ElementsAre(IsRefusal("bad-request", "initiator is not the sender")));
+  EXPECT_THAT(Receive("initiate", "<description xmlns='urn:other'/>"),
+              ElementsAre(IsRefusal("bad-request", "unknown session description type")));
+  EXPECT_EQ(session_, nullptr);
+
+  EXPECT_THAT(Receive("initiate", std::string(kDescription) + "<transport xmlns='urn:other'/>"),
+              ElementsAre(IsAck(), IsRefusal("not-acceptable", "no supported transport in offer")));
+  EXPECT_THAT(Receive("initiate", kDescription),
+              ElementsAre(IsRefusal("bad-request", "session already exists")));
+  for (const char* type : {"accept", "reject", "redirect", "transport-accept", "candidates"}) {
+    EXPECT_THAT(Receive(type, kDescription),
+                ElementsAre(IsRefusal("not-allowed", "message not allowed in current state")));
+  }
+}
+
+TEST_F(SessionTest, OfferWithoutATransportIsAnsweredInTheOldForm) {
+  EXPECT_THAT(Receive("initiate", kDescription), ElementsAre(IsAck()));
+  EXPECT_EQ(session_->remote_protocol_version(), 0);
+  session_->CreateChannel("tcp");
+
+  EXPECT_THAT(SentWithin(1500).at(0),
+              AllOf(IsMessage("candidates"),
+                    HasSubstr(R"(><candidate name="tcp" address="10.0.0.1" port=)")));
+  EXPECT_THAT(Receive("candidates", kCandidate), ElementsAre(IsAck()));
+}
+
+TEST_F(SessionTest, OldPeerGetsTheCandidatesThatWentOutInTheNewForm) {
+  Initiate();
+  session_->CreateChannel("tcp");
+  const std::string info = SentWithin(1500).at(0);
+  EXPECT_THAT(info, IsMessage("transport-info"));
+
+  const size_t candidate = info.find("<candidate");
+  EXPECT_THAT(
+      Receive("candidates", kCandidate),
+      ElementsAre(AllOf(IsMessage("candidates"),
+                        HasSubstr(info.substr(candidate, info.find('>', candidate) - candidate))),
+                  IsAck()));
+  EXPECT_NE(session_->GetChannelImpl("tcp"), nullptr);
+  Receive("accept", kDescription);
+  EXPECT_EQ(session_->state(), Session::STATE_INPROGRESS);
+}
+
+TEST_F(SessionTest, RedirectMovesTheOfferAndShutsTheFirstPeerOut) {
+  Initiate();
+  Receive("transport-accept", kTransport);
+  EXPECT_THAT(
+      Receive("redirect", "<target name='bob@example.org/phone'/><cookie>c</cookie>"),
+      ElementsAre(AllOf(HasSubstr(R"(<iq to="bob@example.org/phone")"), IsMessage("initiate"),
+                        HasSubstr(R"(<description xmlns="urn:test"/><cookie>c</cookie></)")),
+                  IsAck()));
+  EXPECT_THAT(Receive("accept", kDescription),
+              ElementsAre(IsRefusal("bad-request", "unknown session")));
+  Receive("accept", kDescription, "bob@example.org/phone");
+  EXPECT_EQ(session_->state(), Session::STATE_INPROGRESS);
+  // The new peer was offered no version, and runs the stream of version 0.
+  EXPECT_EQ(session_->remote_protocol_version(), 0);
+
+  id_ = {"8", kBob};
+  Receive("initiate", kDescription);
+  EXPECT_TRUE(session_->Redirect("alice@example.org/phone"));
+  EXPECT_THAT(Sent(), ElementsAre(HasSubstr(
+                          R"(<target name="alice@example.org/phone"/><cookie>)"
+                          R"(<regarding name="alice@example.org/home"/></cookie></session>)")));
+  EXPECT_EQ(session_, nullptr);
+}
+
+TEST_F(SessionTest, FatalAnswerOrNoneEndsTheSessionThreeMinutesLater) {
+  Answer(Initiate(), "error", "<error type='wait'/>");
+  session_->SendInfoMessage({});
+  const std::string info = Sent().at(0);
+  Answer(info, "error", "<error type='cancel'/>", kMallory);
+  simulation_.RunFor(15'000);
+  EXPECT_EQ(session_->error(), Session::ERROR_NONE);
+
+  simulation_.RunFor(1);
+  EXPECT_EQ(session_->error(), Session::ERROR_RESPONSE);
+  EXPECT_THAT(SentWithin(179'999), IsEmpty());
+  EXPECT_THAT(SentWithin(1), ElementsAre(IsMessage("terminate")));
+
+  Answer(Initiate(), "error");
+  EXPECT_EQ(session_->error(), Session::ERROR_RESPONSE);
+}
+
+TEST_F(SessionTest, ChannelWithoutAPathEndsTheSession) {
+  Answer(Initiate(), "result");
+  session_->CreateChannel("tcp");
+  std::string gone;
+  session_->ChannelGone.Connect(this, [&](Session*, const std::string& name) { gone = name; });
+  Session::Error error = Session::ERROR_NONE;
+  session_->ErrorChanged.Connect(this, [&](Session*, Session::Error e) { error = e; });
+
+  Answer(SentWithin(1500).at(0), "error",
+         "<error type='modify'><unknown-channel-name xmlns='$P2P' name='tcp'/></error>");
+  EXPECT_EQ(gone, "tcp");
+  simulation_.RunFor(168'499);
+  EXPECT_EQ(error, Session::ERROR_NONE);
+  EXPECT_THAT(SentWithin(1).back(), IsMessage("terminate"));
+  EXPECT_EQ(error, Session::ERROR_TIME);
+}
+
+TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {
+  const std::string initiate = Initiate();
+  session_->CreateChannel("tcp");
+  alice_.DestroyManager();
+  EXPECT_THAT(Sent(), ElementsAre(IsMessage("terminate")));
+
+  Answer(initiate, "error");
+  EXPECT_THAT(Receive("info"), ElementsAre(HasSubstr("feature-not-implemented")));
+  EXPECT_THAT(SentWithin(20'000), IsEmpty());
+}
+
+}  // namespace
+}  // namespace p2p
