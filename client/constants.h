@@ -42,6 +42,9 @@ inline constexpr xmpp::QName QN_CHATTYPE{"", "chattype"};
 inline constexpr xmpp::QName QN_MUC{"", "muc"};
 inline constexpr xmpp::QName QN_AUTH{"", "auth"};
 inline constexpr xmpp::QName QN_INVITER{"", "inviter"};
+inline constexpr xmpp::QName QN_PWD{"", "pwd"};
+inline constexpr xmpp::QName QN_NEWNAME{"", "newname"};
+inline constexpr xmpp::QName QN_SECONDS{"", "seconds"};
 inline constexpr xmpp::QName QN_PLAIN_ERROR{"", "error"};
 
 // Private storage and registration.
@@ -55,6 +58,12 @@ inline constexpr xmpp::QName QN_REGISTER_PASSWORD{xmpp::NS_REGISTER, "password"}
 inline constexpr xmpp::QName QN_REGISTER_REMOVE{xmpp::NS_REGISTER, "remove"};
 inline constexpr char NS_AGENTS[] = "jabber:iq:agents";
 inline constexpr xmpp::QName QN_AGENTS_QUERY{NS_AGENTS, "query"};
+
+// Roster groups.
+
+inline constexpr char NS_ROSTERGROUP[] = "dova:rostergroup";
+inline constexpr xmpp::QName QN_ROSTERGROUP_QUERY{NS_ROSTERGROUP, "query"};
+inline constexpr xmpp::QName QN_ROSTERGROUP_ITEM{NS_ROSTERGROUP, "item"};
 
 // The user directory.
 
@@ -79,6 +88,12 @@ inline constexpr xmpp::QName QN_XHTML_IM_OFFLINE_FILEINFO{NS_XHTML_IM, "offline-
 inline constexpr xmpp::QName QN_QZ_FONT_DIV{"qz:font", "div"};
 inline constexpr xmpp::QName QN_XHTML_BODY{"http://www.w3.org/1999/xhtml", "body"};
 inline constexpr xmpp::QName QN_WQS_SCREENSHOT_IMG{"wqs:screenshot", "img"};
+
+// Further recipients of a message.
+
+inline constexpr char NS_ADDRESS[] = "http://jabber.org/protocol/address";
+inline constexpr xmpp::QName QN_ADDRESS_ADDRESSES{NS_ADDRESS, "addresses"};
+inline constexpr xmpp::QName QN_ADDRESS_ADDRESS{NS_ADDRESS, "address"};
 
 // Privacy and blocking.
 
@@ -145,8 +160,12 @@ inline constexpr xmpp::QName QN_SURVEY_URL{NS_SURVEY, "url"};
 
 // Rooms.
 
+inline constexpr xmpp::QName QN_MUC_HISTORY{xmpp::NS_MUC, "history"};
 inline constexpr xmpp::QName QN_MUC_USER_DESTROY{xmpp::NS_MUC_USER, "destroy"};
 inline constexpr xmpp::QName QN_MUC_USER_PASSWORD{xmpp::NS_MUC_USER, "password"};
+inline constexpr xmpp::QName QN_MUC_OWNER_ITEM{xmpp::NS_MUC_OWNER, "item"};
+inline constexpr xmpp::QName QN_MUC_OWNER_REASON{xmpp::NS_MUC_OWNER, "reason"};
+inline constexpr xmpp::QName QN_MUC_OWNER_DESTROY{xmpp::NS_MUC_OWNER, "destroy"};
 inline constexpr xmpp::QName QN_MUC_OWNER_MACRO{xmpp::NS_MUC_OWNER, "macro"};
 
 // Notifications and system messages.
