@@ -7,6 +7,7 @@
 
 #include "base/io/log.h"
 #include "base/net/socket_error.h"
+#include "base/net/ssl_adapter.h"
 #include "base/text/hex.h"
 
 namespace base {
@@ -29,7 +30,6 @@ constexpr int kMaxReadsPerEvent = 21;
 
 // Stands for the stream's error when there is no open stream.
 constexpr int kNoOpenStream = 2;
-constexpr int kCertificateExpired = static_cast<int>(0x80090328);
 
 HttpError HttpErrorFromClose(int error) {
   switch (error) {
@@ -37,7 +37,7 @@ HttpError HttpErrorFromClose(int error) {
       return HTTP_ERR_DISCONNECTED;
     case SocketError::kAccessDenied:
       return HTTP_ERR_SOCKET_ACCESS;
-    case kCertificateExpired:
+    case SSLAdapter::kCertificateExpired:
       return HTTP_ERR_CERT_EXPIRED;
     default:
       return HTTP_ERR_SOCKET;

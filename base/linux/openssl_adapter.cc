@@ -1,5 +1,5 @@
 // TLS through OpenSSL, with its default trust store: SSL_CERT_FILE and SSL_CERT_DIR apply. The
-// status of a failure is the code from OpenSSL's error queue.
+// status of a failure is the code from OpenSSL's error queue, but for an expired certificate.
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -114,6 +114,9 @@ class OpenSslEngine : public TlsEngine {
     const long verdict = ssl_ ? SSL_get_verify_result(ssl_) : X509_V_OK;
     LOG(kWarning) << "TLS failed: " << text
                   << " (certificate: " << X509_verify_cert_error_string(verdict) << ")";
+    if (verdict == X509_V_ERR_CERT_HAS_EXPIRED && SSL_get_verify_mode(ssl_) != SSL_VERIFY_NONE) {
+      return SSLAdapter::kCertificateExpired;
+    }
     return static_cast<int>(code);
   }
 

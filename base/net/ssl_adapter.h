@@ -15,6 +15,8 @@ namespace base {
 class SSLAdapter : public AsyncSocketAdapter {
  public:
   static constexpr int kAlreadyStarted = 1247;
+  // The one status that is the same on every platform, because users tell it apart.
+  static constexpr int kCertificateExpired = static_cast<int>(0x80090328);
 
   // The adapter of this platform.
   static std::unique_ptr<SSLAdapter> Create(std::unique_ptr<AsyncSocket> socket);
