@@ -1,6 +1,8 @@
 // Runs one HTTP/1.x exchange at a time over a stream from a pool, following redirects and answering
-// a proxy's challenge. The client, its pool and its cache belong to the owner's thread. Any slot,
-// also one of the document or the stream, may reset, restart or destroy the client.
+// a proxy's challenge. The client, its pool and its cache belong to the owner's thread.
+//
+// Its slots may reset, restart or destroy it. So may those of the stream and, unless there is a
+// cache, those of a document.
 
 #pragma once
 

@@ -67,6 +67,12 @@ std::string ToTarPath(std::string_view path) {
   return result;
 }
 
+std::string PrintablePath(std::string path) {
+  const auto is_control = [](char c) { return static_cast<uint8_t>(c) < ' '; };
+  std::replace_if(path.begin(), path.end(), is_control, '?');
+  return path;
+}
+
 bool IsAllZeros(std::span<const char> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
 }

@@ -35,6 +35,8 @@ struct TarStep {
 
 // `path` with every backslash as a slash.
 std::string ToTarPath(std::string_view path);
+// `path` without control characters, so that a peer cannot forge a record of the log with it.
+std::string PrintablePath(std::string path);
 constexpr bool IsTarFolder(std::string_view path) { return path.ends_with('/'); }
 
 constexpr size_t TarPadding(uint32_t data_size) {

@@ -14,13 +14,6 @@ constexpr int kMalformed = EINVAL;
 // Other archivers begin every path like this.
 constexpr std::string_view kSameFolder = "./";
 
-// A peer's name must not be able to forge a record of the log.
-std::string Printable(std::string name) {
-  std::replace_if(
-      name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < ' '; }, '?');
-  return name;
-}
-
 }  // namespace
 
 TarStep TarUnpacker::Step(std::span<const char> data) {
@@ -83,7 +76,7 @@ bool TarUnpacker::Accepts(const TarEntry& entry) const {
   if (TarTarget::IsSafePath(entry.path)) {
     return selection_->PassesFilters(entry.path, /*ignore_case=*/true);
   }
-  LOG(kError) << "not unpacked: " << Printable(entry.path) << " (the name is not safe)";
+  LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
   return false;
 }
 

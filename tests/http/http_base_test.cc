@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/io/memory_stream.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scripted_stream.h"
 
 namespace base {
@@ -95,6 +96,36 @@ TEST(HttpBase, KeepsReceivedHeadersAndReadsLengthsAsUnsigned) {
               ElementsAre(Pair("Content-Length", "4000000000"), Pair("X", "1:2,")));
   EXPECT_EQ(rig.announced, 4'000'000'000u);
   EXPECT_EQ(rig.engine->mode(), HTTP_MODE_RECV);
+}
+
+TEST(HttpBase, MovesABodyOfThreeGibibytes) {
+  // Takes and gives any amount without touching it, after what the test has queued.
+  struct Bottomless : ScriptedStream {
+    StreamResult Read(void* buffer, size_t size, size_t* count, int* error) override {
+      return incoming.empty() ? Moved(size, count)
+                              : ScriptedStream::Read(buffer, size, count, error);
+    }
+    StreamResult Write(const void*, size_t size, size_t* count, int*) override {
+      taken += size;
+      return Moved(size, count);
+    }
+    uint64_t taken = 0;
+  };
+  constexpr uint64_t kSize = uint64_t{3} << 30;
+  const std::string head = "HTTP/1.1 200\r\nContent-Length: 3221225472\r\n\r\n";
+  Bottomless stream;
+  stream.incoming = head;
+  Rig rig;
+  rig.engine->Detach();
+  rig.engine->Attach(&stream);
+  rig.response.document = std::make_unique<Bottomless>();
+
+  rig.engine->Receive(&rig.response);
+  while (rig.results.empty()) stream.SignalEvent(&stream, kStreamRead, 0);
+  EXPECT_EQ(static_cast<Bottomless&>(*rig.response.document).taken, kSize);
+  rig.engine->Send(&rig.response);
+  EXPECT_EQ(stream.taken, head.size() + kSize);
+  EXPECT_THAT(rig.results, ElementsAre(HTTP_ERR_NONE, HTTP_ERR_NONE));
 }
 
 TEST(HttpBase, BoundsWhatAPeerCanMakeItHold) {
@@ -187,6 +218,7 @@ TEST(HttpBase, SendsChunksThroughAStreamThatKeepsBlocking) {
 
 TEST(HttpBase, SendsMoreHeadersThanItsBufferHoldsButSkipsOneThatNeverFits) {
   const std::string large(40'000, 'x');
+  const test::CapturedLog quiet;
   Rig rig;
   rig.response.SetHeader("A", large);
   rig.response.SetHeader("B", large);

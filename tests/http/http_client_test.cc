@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "http/logging_pool_adapter.h"
+#include "http/socket_pools.h"
+#include "http/ssl_socket_factory.h"
 #include "http/stream_cache.h"
 #include "tests/http/client_rig.h"
+#include "tests/support/scripted_socket.h"
 
 namespace base {
 namespace {
@@ -226,6 +229,50 @@ TEST(StreamCache, ReusesAnOpenStreamForTheSameAddressOnly) {
   EXPECT_EQ(pool.returned.size(), 2u);
   cache.ReturnConnectedStream(cache.RequestConnectedStream(alice, nullptr));
   EXPECT_EQ(pool.streams.size(), 3u);
+}
+
+struct OneSocketFactory : SocketFactory {
+  std::unique_ptr<AsyncSocket> CreateSocket(SocketType) override { return std::move(next); }
+  std::unique_ptr<AsyncSocket> CreateAsyncSocket(SocketType) override { return std::move(next); }
+
+  test::ScriptedSocket* Supply() {
+    next = std::make_unique<test::ScriptedSocket>();
+    return next.get();
+  }
+
+  std::unique_ptr<test::ScriptedSocket> next;
+};
+
+TEST(SocketPools, SayWhyTheyHaveNoStream) {
+  OneSocketFactory sockets;
+  SslSocketFactory factory(&sockets, "agent");
+  NewSocketPool new_pool(&factory);
+  ReuseSocketPool reuse_pool(&factory);
+  for (StreamPool* pool : std::initializer_list<StreamPool*>{&new_pool, &reuse_pool}) {
+    int error = 0;
+    EXPECT_EQ(pool->RequestConnectedStream({}, &error), nullptr);
+    EXPECT_EQ(error, -1);
+    sockets.Supply()->connect_error = SocketError::kHostUnreachable;
+    EXPECT_EQ(pool->RequestConnectedStream({}, &error), nullptr);
+    EXPECT_EQ(error, SocketError::kHostUnreachable);
+  }
+  factory.UseSsl("host");
+  const AsyncSocket* const bare = sockets.Supply();
+  EXPECT_EQ(factory.CreateSocket(SocketType::kStream).get(), bare);
+}
+
+TEST(SocketPools, TheReusedSocketConnectsAgainAfterItsPeerHasGone) {
+  OneSocketFactory sockets;
+  test::ScriptedSocket* const socket = sockets.Supply();
+  ReuseSocketPool pool(&sockets);
+  const auto borrow = [&] { pool.ReturnConnectedStream(pool.RequestConnectedStream({}, nullptr)); };
+  borrow();
+  socket->CompleteConnect();
+  borrow();
+  EXPECT_EQ(socket->connects.size(), 1u);
+  socket->SignalCloseEvent(socket, 0);
+  borrow();
+  EXPECT_EQ(socket->connects.size(), 2u);
 }
 
 TEST(LoggingPoolAdapter, WrapsStreamsAndReusesItsAdapters) {
