@@ -231,11 +231,11 @@ void XmlElement::RemoveChildAfter(XmlChild* predecessor) {
   link = std::move(link->next_);
 }
 
-void XmlElement::ClearNamedChildren(const QName& name) {
-  const QName wanted = name;  // `name` may be that of a child.
+// By value, because the name may be that of a child.
+void XmlElement::ClearNamedChildren(QName name) {
   XmlChild* predecessor = nullptr;
   while (XmlChild* child = LinkAfter(predecessor).get()) {
-    if (!child->IsText() && child->AsElement()->Name() == wanted) {
+    if (!child->IsText() && child->AsElement()->Name() == name) {
       RemoveChildAfter(predecessor);
     } else {
       predecessor = child;

@@ -190,7 +190,7 @@ class XmlElement final : public XmlChild {
   // A null `predecessor` stands for the front.
   void InsertChildAfter(XmlChild* predecessor, std::unique_ptr<XmlChild> child);
   void RemoveChildAfter(XmlChild* predecessor);
-  void ClearNamedChildren(const QName& name);
+  void ClearNamedChildren(QName name);
   void ClearChildren();
 
  private:
