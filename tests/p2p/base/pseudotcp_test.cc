@@ -440,6 +440,34 @@ TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {
   }
 }
 
+TEST_F(PseudoTcpEsackTest, AContinuationSpeaksOnlyOfItsOwnStretchAndIsNoDuplicate) {
+  Open();
+  Send(100 * kMss);
+  Sent();
+  clock_.Advance(2 * kRoundTrip);
+  Feed({.flags = 2,
+        .payload = "\xFE\0\6"s + Words({0, clock_.Now() - kRoundTrip, 0, Seq(4), Seq(5), kMss})});
+  EXPECT_THAT(SentData(), ElementsAre(Seq(4)));
+}
+
+TEST_F(PseudoTcpEsackTest, SendsNothingNewWhileRepeatsOutnumberFirstTransmissions) {
+  Open();
+  Send(100 * kMss);
+  Sent();
+  const auto mend = [&] {
+    clock_.Advance(2 * kRoundTrip);
+    Report(1, 6, Words({Seq(8), kMss}));
+    return SentData();
+  };
+  EXPECT_EQ(mend().back(), Seq(9));
+  EXPECT_EQ(mend().back(), Seq(7));
+  EXPECT_EQ(mend().back(), Seq(7));
+  // A time-out backs off, and starts the count afresh.
+  Wait(0);
+  EXPECT_GT(NextClock(), 3 * kRoundTrip);
+  EXPECT_EQ(mend().back(), Seq(12));
+}
+
 TEST_F(PseudoTcpEsackTest, RangesThatWereNeverSentChangeNothing) {
   Open();
   Send(3 * kMss);
