@@ -22,7 +22,7 @@ struct JState {
   enum : int {
     kIdle = 1,  // Never logged in.
     kLoggingIn = 2,
-    kLoggedIn = 3,  // Commands are accepted; the roster has not come yet.
+    kLoggedIn = 3,  // Entered after its event. Commands are accepted; the roster is awaited.
     kOnline = 4,
     kLoggingOut = 5,
     kClosed = 6,

@@ -1,0 +1,100 @@
+#include "client/incoming.h"
+
+#include <functional>
+#include <optional>
+
+#include "client/answers.h"
+#include "client/constants.h"
+#include "client/msg_notifier.h"
+#include "client/network.h"
+#include "client/parse/fields.h"
+#include "client/parse/message.h"
+#include "client/parse/notification.h"
+#include "client/parse/room_presence.h"
+#include "client/parse/special_message.h"
+#include "client/presence_codes.h"
+#include "client/tasks/listen_task.h"
+#include "vorkatel/commands.h"
+#include "vorkatel/events.h"
+
+namespace client {
+namespace {
+
+using xmpp::XmlElement;
+
+void Report(CJNetWork& network, const Event& event) {
+  if (event.data) network.Report(event.number, 0, event.data.get());
+}
+
+// A JNotification, or nothing for a message from an ordinary sender.
+std::optional<int> NotificationKindOf(const XmlElement& message, int service_kind) {
+  if (message.FirstNamed(QN_SYSMSG_X)) return JNotification::kSystemMessage;
+  if (service_kind == CJMsgNotifier::kSystemNotifierKind) return JNotification::kSystemNotification;
+  if (service_kind >= CJMsgNotifier::kPublisherKind) return JNotification::kPublished;
+  return std::nullopt;
+}
+
+void OnTypedMessage(CJNetWork& network, const XmlElement& stanza, MessageType type) {
+  const int service_kind =
+      network.notifier().GetServiceKind(std::string(DomainOf(stanza.Attr(xmpp::QN_FROM))));
+  if (const std::optional<int> kind = NotificationKindOf(stanza, service_kind)) {
+    const auto notifications = ParseNotifications(stanza, *kind);
+    if (notifications) network.notifier().OnNotifyMessage(*notifications, *kind);
+    return;
+  }
+
+  const RefPtr<CMessageOperator> message = ParseMessage(stanza, type);
+  if (!message) return Report(network, {JEvent::kChatState, ParsePaused(stanza)});
+  message->m_senderKind = service_kind;
+  const int event = type == MessageType::kGroupChat ? JEvent::kRoomMessage : JEvent::kMessage;
+  Report(network, {event, message});
+}
+
+void OnMessage(CJNetWork& network, const XmlElement& stanza) {
+  if (!network.IsLoggedIn()) return;
+  if (const std::optional<Event> event = ParseSpecialMessage(stanza))
+    return Report(network, *event);
+
+  const std::optional<MessageType> type = MessageTypeOf(stanza);
+  if (!type) return;
+  const auto notices = ParseNotices(stanza);
+  for (const auto& notice : notices) Report(network, {JEvent::kMessage, notice});
+  if (notices.empty()) OnTypedMessage(network, stanza, *type);
+}
+
+void OnStatus(CJNetWork& network, const xmpp::Status& status) {
+  if (!network.OfferToPlugins(status))
+    Report(network, {JEvent::kPresence, StatusToOperator(status)});
+}
+
+void OnRoomPresence(CJNetWork& network, const XmlElement& presence) {
+  if (!network.IsLoggedIn()) return;
+  if (const std::optional<Event> event = ParseGroupPresence(presence))
+    return Report(network, *event);
+  if (!AnnouncesNewRoom(presence)) return Report(network, ParseOccupantPresence(presence));
+
+  const auto request = MakeRef<CRequestRoomCfgOperator>();
+  request->m_from = presence.Attr(xmpp::QN_TO);
+  request->m_to = WithoutResource(presence.Attr(xmpp::QN_FROM));
+  network.PostCommand(JCommand::kConfigureRoom, 0, request.get(), CJNetWork::kOwnTimeoutSeconds);
+}
+
+void OnParsed(CJNetWork& network, int event, CProtocolInfo* data) {
+  if (network.IsLoggedIn()) network.Report(event, 0, data);
+}
+
+}  // namespace
+
+void HandleTraffic(CJNetWork& network, CJListentask& listener) {
+  const auto connect = [&](auto& signal, auto handler, auto... leading) {
+    signal.Connect(&network, std::bind_front(handler, std::ref(network), leading...));
+  };
+  connect(listener.SignalMessage, OnMessage);
+  connect(listener.SignalStatus, OnStatus);
+  connect(listener.SignalSubscribe, OnParsed, JEvent::kSubscription);
+  connect(listener.SignalRoomPresence, OnRoomPresence);
+  connect(listener.SignalBasicdata, OnParsed, JEvent::kBasicData);
+  connect(listener.SignalIq, HandleIq);
+}
+
+}  // namespace client
