@@ -41,7 +41,7 @@ struct Report {
   RefPtr<CProtocolInfo> object;  // Where the data pointer is one.
 };
 
-class RecordingHost final : public IJNetWorkEvent, public IJMsgObserver {
+class RecordingHost : public IJNetWorkEvent, public IJMsgObserver {
  public:
   using Filter = std::function<bool(const Report&)>;
   using Hook = std::function<void(const Report&)>;
@@ -52,7 +52,7 @@ class RecordingHost final : public IJNetWorkEvent, public IJMsgObserver {
 
   explicit RecordingHost(const tagJNetSettings& settings);
   RecordingHost(const std::string& server, int port) : RecordingHost(Settings(server, port)) {}
-  ~RecordingHost() { Destroy(); }
+  virtual ~RecordingHost() { Destroy(); }
 
   IJNetWork* network() const { return network_; }
   IJNetWork* operator->() const { return network_; }

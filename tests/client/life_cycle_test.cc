@@ -1,0 +1,441 @@
+// The network object from its creation to its end, and under the host's threads.
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <thread>
+
+#include "base/thread/thread.h"
+#include "client/attributes.h"
+#include "client/connection_failure.h"
+#include "client/login_settings.h"
+#include "client/network_log.h"
+#include "tests/client/host_test.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/stream_splitter.h"
+
+namespace test {
+namespace {
+
+using testing::AllOf;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+constexpr char kStreamEnd[] = "</stream:stream>";
+constexpr char kEmptyRoster[] = "<iq type='result' id='$ID'><query xmlns='jabber:iq:roster'/></iq>";
+constexpr char kSystemMessage[] = "<message type='chat'><x xmlns='dova:sysmsg'/></message>";
+
+std::string StreamError(const std::string& condition) {
+  return "<stream:error><" + condition +
+         " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>";
+}
+
+class LifeCycleTest : public HostTest {
+ protected:
+  std::string NextReports(int count) {
+    std::vector<Report> reports;
+    while (count-- > 0) reports.push_back(host_.Next());
+    return Describe(reports);
+  }
+
+  // The bodies of the messages that come before the end of the stream.
+  std::vector<std::string> BodiesUntilTheEnd() {
+    std::vector<std::string> bodies;
+    for (std::string next; (next = server_.NextStanza()) != kStreamEnd;) {
+      if (next.empty()) throw std::runtime_error("the stream did not end");
+      const size_t start = next.find("<body>");
+      if (start != std::string::npos)
+        bodies.push_back(next.substr(start + 6, next.find("</body>") - start - 6));
+    }
+    return bodies;
+  }
+};
+
+class TimedLifeCycleTest : protected FakeClock, public LifeCycleTest {};
+
+TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
+  std::string jid = "untouched";
+  EXPECT_FALSE(host_->GetJid(jid));
+  EXPECT_EQ(jid, "untouched");
+  EXPECT_EQ(host_->GetState(), 1);
+  EXPECT_EQ(host_.Post(JCommand::kPing), -1);
+  EXPECT_EQ(host_->ExecuteCommand(JCommand::kPing, 0, nullptr, 0), -1);
+
+  ASSERT_EQ(host_->Login(kAccount, "secret", "desk", JShow::kDoNotDisturb, 0), 0);
+  const Report logged_in = host_.Next();
+  EXPECT_EQ(Describe(logged_in), "event 0x1 code 3");
+  EXPECT_EQ(logged_in.value, reinterpret_cast<intptr_t>(host_.network()));
+  EXPECT_THAT(server_.NextStanza(), HasSubstr("vcard-temp"));
+  const std::string roster_request = server_.NextStanza();
+  EXPECT_THAT(Sent(), IsEmpty());
+  EXPECT_EQ(host_->GetState(), 3);
+
+  Advance(1234);
+  server_.Send(ReplaceAll(kEmptyRoster, "$ID", AttributeOf(roster_request, "id")));
+  EXPECT_EQ(Describe(host_.Next()), "event 0xc code 3");
+  const Report duration = host_.Next();
+  EXPECT_EQ(Describe(duration), "event 0x3 code 1");
+  EXPECT_EQ(duration.value, 1234);
+  EXPECT_EQ(
+      NextReports(2),
+      "event 0x1 code 4; event 0xf code 1 CStatusOperator{jid=alice@example.org/desk show=2}");
+  EXPECT_THAT(Sent(), ElementsAre(StartsWith("<presence><show>dnd</show>")));
+
+  EXPECT_EQ(Login(), 0);
+  EXPECT_EQ(Describe(Receive("")), "");
+  EXPECT_TRUE(host_->GetJid(jid));
+  EXPECT_EQ(jid, "alice@example.org/desk");
+}
+
+TEST_F(LifeCycleTest, ARosterPushCompletesTheLoginAndNotificationsWaitForThat) {
+  host_->GetMsgNotifier()->Attach(&host_);
+  Login(JLoginFlag::kPlain);
+  host_.AwaitState(JState::kLoggedIn);
+  EXPECT_EQ(Describe(Receive(kSystemMessage)), "");
+  Receive("<iq type='set'><query xmlns='jabber:iq:roster'/></iq>");
+  EXPECT_EQ(host_->GetState(), JState::kOnline);
+  EXPECT_THAT(Describe(Receive(kSystemMessage)), StartsWith("notification"));
+}
+
+TEST_F(LifeCycleTest, FlagsChooseTheMechanismAndEachLoginStartsAfresh) {
+  for (const int mechanism : {0, 1, 2, 3}) {
+    ASSERT_EQ(Login(mechanism | JLoginFlag::kQuickOnline), 0);
+    EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 4");
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("<presence>")));
+    EXPECT_THAT(server_.login_transcript(),
+                Contains(HasSubstr(mechanism == 2 ? "\"TAMU-SSO\"" : "\"PLAIN\"")));
+    EXPECT_EQ(host_->Disconnect(), 0);
+    EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 6");
+    EXPECT_EQ(server_.NextStanza(), kStreamEnd);
+  }
+}
+
+TEST_F(LifeCycleTest, AFailedLoginReportsItsFailureAndCloses) {
+  const LoginScript good;
+  const struct {
+    std::string LoginScript::*step;
+    std::string says;
+    const char* failure;
+  } kCases[] = {
+      {&LoginScript::features, "<a></b>", "0x19"},
+      {&LoginScript::features, StreamError("host-unknown"), "0x1a"},
+      {&LoginScript::session, StreamError("conflict"), "0x1b"},
+      {&LoginScript::header, ReplaceAll(good.header, "version='1.0'>", "version='0.9'>"), "0x1c"},
+      {&LoginScript::auth,
+       "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>", "0x1d"},
+      {&LoginScript::features, "<stream:features/>", "0x1e"},
+      {&LoginScript::features, ReplaceAll(good.features, "PLAIN", "OTHER"), "0x1f"},
+      {&LoginScript::features_after_auth, "<stream:features/>", "0x20"},
+      {&LoginScript::features, kStreamEnd, "0x21"},
+      {&LoginScript::bind, "<iq type='error' id='$ID'><error code='405'/></iq>", "0x23"},
+  };
+  for (const auto& c : kCases) {
+    LoginScript script;
+    script.*c.step = c.says;
+    server_.SetScript(script);
+    ASSERT_EQ(Login(), 0);
+    EXPECT_EQ(NextReports(2), "failure " + std::string(c.failure) + "; event 0x1 code 6");
+  }
+}
+
+TEST(ConnectionFailureTest, SocketErrorsBecomeCodes) {
+  for (const auto& [error, code] : {std::pair{10060, 1},
+                                    {10065, 2},
+                                    {10049, 3},
+                                    {10051, 3},
+                                    {10053, 4},
+                                    {10061, 5},
+                                    {10054, 6},
+                                    {10013, 0},
+                                    {4, 0}}) {
+    EXPECT_EQ(client::FailureOfSocket(error).failure, 0x18);
+    EXPECT_EQ(client::FailureOfSocket(error).code, code) << error;
+  }
+  using Error = xmpp::XmppEngine::Error;
+  EXPECT_EQ(client::FailureOfEngine(Error::kSocket, nullptr).failure, 0x22);
+  EXPECT_EQ(client::FailureOfEngine(Error::kMissingUsername, nullptr).failure, 0x18);
+}
+
+TEST_F(LifeCycleTest, ALostConnectionNeedsALogoutBeforeTheNextLogin) {
+  GoOnline();
+  server_.Send("<message type='chat'><body>last words</body></message>" + StreamError("conflict"));
+  EXPECT_EQ(NextReports(3),
+            "event 0x12 CMessageOperator{body=last words}; failure 0x1b; event 0x1 code 6");
+  EXPECT_EQ(Login(), -1);
+  host_->Signout();
+  ASSERT_TRUE(server_.WaitForDisconnect());
+  server_.TakeStanzas();
+
+  GoOnline();
+  server_.Hangup();
+  EXPECT_THAT(Describe(host_.Next()), StartsWith("failure 0x18"));
+  EXPECT_EQ(host_->GetState(), JState::kOnline);
+  host_.LogOut();
+  EXPECT_EQ(Describe(host_.Take()), "");
+}
+
+TEST_F(LifeCycleTest, WhatWasPostedGoesOutEvenWhenTheObjectIsDestroyedAtOnce) {
+  GoOnline();
+  // More than the system's buffers hold, so that most of it is still waiting at the log-out.
+  constexpr int kCount = 2000;
+  const std::string padding(8000, '.');
+  server_.SetReading(false);
+  host_.SetHook([&](const Report&) { server_.SetReading(true); });
+  for (int i = 0; i < kCount; ++i)
+    host_.Post(JCommand::kMessage, Chat(std::to_string(i) + padding));
+  host_.Destroy();
+
+  const std::vector<std::string> bodies = BodiesUntilTheEnd();
+  ASSERT_EQ(bodies.size(), size_t{kCount});
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(std::stoi(bodies[i]), i);
+  EXPECT_EQ(Describe(host_.Take()), "event 0x1 code 6");
+}
+
+TEST_F(LifeCycleTest, ACallbackMayDoAnythingButDestroyItsObject) {
+  IJNetWork* const network = host_.network();
+  host_.SetHook([&](const Report& report) {
+    EXPECT_FALSE(DestroyJNetWork(network));
+    if (report.code != JState::kOnline) return;
+    network->SetEventSink(&host_);
+    EXPECT_EQ(network->ExecuteCommand(JCommand::kMessage, 0, Chat("executed").get(), 0), 0);
+    EXPECT_EQ(host_.Post(JCommand::kMessage, Chat("posted")), 0);
+    network->Signout();
+    EXPECT_EQ(network->GetState(), JState::kLoggingOut);
+    EXPECT_EQ(host_.Post(JCommand::kMessage, Chat("too late")), -1);
+    EXPECT_EQ(Login(), -1);
+  });
+  Login();
+  EXPECT_THAT(BodiesUntilTheEnd(), ElementsAre("executed", "posted"));
+  EXPECT_EQ(NextReports(2), "event 0x1 code 4; event 0x1 code 6");
+  host_.Destroy();
+}
+
+TEST_F(LifeCycleTest, ALogoutFromAnyCallbackOfTheLoginEndsIt) {
+  server_.AutoReply("jabber:iq:roster", kEmptyRoster);
+  for (int step = 1; step <= 5; ++step) {
+    host_.SetHook([this, left = std::make_shared<int>(step)](const Report&) {
+      if (--*left == 0) host_->Signout();
+    });
+    ASSERT_EQ(Login(JLoginFlag::kPlain), 0);
+    host_.AwaitState(JState::kClosed);
+    EXPECT_EQ(host_->GetState(), JState::kClosed);
+    // The own status follows "online" whatever the host does in between.
+    EXPECT_EQ(host_.Take().size(), size_t(step == 4 ? 5 : step));
+    ASSERT_TRUE(server_.WaitForDisconnect());
+  }
+}
+
+TEST_F(LifeCycleTest, AHostThatAlwaysReconnectsCanStillBeDestroyed) {
+  std::atomic<int> result = 1;
+  host_.SetHook([&, network = host_.network()](const Report& report) {
+    if (report.code == JState::kClosed)
+      result = network->Login(kAccount, "secret", "", 0, JLoginFlag::kQuickOnline);
+  });
+  GoOnline();
+  host_.LogOut();
+  EXPECT_EQ(result, 0);
+  host_.AwaitState(JState::kOnline);
+  host_.Destroy();
+  EXPECT_EQ(result, -1);
+}
+
+TEST_F(LifeCycleTest, ObserversAreToldInOrderUntilTheyAreDetached) {
+  struct Observer final : IJMsgObserver {
+    void OnNotify(int event, int code, void*) override {
+      *log += name + std::to_string(event) + "/" + std::to_string(code) + " ";
+      if (victim) notifier->Detach(victim);
+    }
+    std::string name;
+    std::string* log;
+    IJMsgNotifier* notifier;
+    IJMsgObserver* victim = nullptr;
+  } a, b, c;
+  std::string log;
+  IJMsgNotifier* const notifier = host_->GetMsgNotifier();
+  a.name = "a", b.name = "b", c.name = "c", b.victim = &c;
+  for (Observer* observer : {&a, &b, &a, &c}) {
+    observer->log = &log, observer->notifier = notifier;
+    notifier->Attach(observer);
+  }
+  notifier->Attach(nullptr);
+
+  GoOnline();
+  Receive(kSystemMessage);
+  host_->Signout();
+  EXPECT_EQ(log, "a55/1 b55/1 a1/6 b1/6 ");
+  host_.AwaitState(JState::kClosed);
+  log.clear();
+  host_.Destroy();
+  EXPECT_EQ(log, "a2003/0 b2003/0 ");
+}
+
+TEST(FactoryTest, DestroyIgnoresWhatItDoesNotKnow) {
+  IJNetWork* const first = CreateJNetWork();
+  IJNetWork* const second = CreateJNetWork();
+  EXPECT_TRUE(DestroyJNetWork(first));
+  EXPECT_TRUE(DestroyJNetWork(first));
+  EXPECT_EQ(second->GetState(), JState::kIdle);
+  EXPECT_TRUE(DestroyJNetWork(second));
+  EXPECT_FALSE(DestroyJNetWork(second));
+  EXPECT_TRUE(DestroyJNetWork(nullptr));
+}
+
+TEST_F(LifeCycleTest, StartLendsTheThreadToAHostThreadButNotToAnotherXmppThread) {
+  base::Thread* const before = base::Thread::Current();
+  RecordingHost other("127.0.0.1", 1);
+  EXPECT_EQ(other->Start(), 0);
+  EXPECT_NE(base::Thread::Current(), before);
+
+  host_.SetHook([&](const Report&) {
+    other->Start();
+    EXPECT_TRUE(base::Thread::Current()->IsCurrent());
+  });
+  GoOnline();
+  host_.SetHook(nullptr);
+}
+
+TEST_F(LifeCycleTest, TheFirstValueOfAnAttributeStays) {
+  host_->SetAttribute("colour", "red");
+  host_->SetAttribute("colour", "blue");
+  host_->SetAttribute(nullptr, nullptr);
+  EXPECT_EQ(client::FindAttribute("colour"), "red");
+  EXPECT_EQ(client::FindAttribute("size"), std::nullopt);
+}
+
+TEST(LoginSettingsTest, TextsEndWithTheirFieldAndCredentialsNeedAUser) {
+  tagJNetSettings block;
+  std::memset(&block, 'x', sizeof(block));
+  std::strcpy(block.serverHost, "127.0.0.1");
+  const auto settings = [&] { return client::MakeLoginSettings(block, "a@b/c", "", "", 0); };
+  EXPECT_FALSE(settings().use_proxy);
+
+  block.connectionType = tagJNetSettings::kThroughProxy;
+  EXPECT_EQ(settings().proxy_host.size(), 256u);
+  EXPECT_EQ(settings().proxy_user.size(), 256u);
+  EXPECT_EQ(settings().proxy_password.GetLength(), 256u);
+  block.proxyUser[0] = '\0';
+  EXPECT_TRUE(settings().proxy_password.empty());
+}
+
+struct Trace final : IJNetWorkLogSink {
+  void OnReceived(const char* text, int length) override { received.emplace_back(text, length); }
+  void OnSent(const char* text, int length) override { sent.emplace_back(text, length); }
+  void OnLine(const char* format, ...) override {
+    va_list arguments;
+    va_start(arguments, format);
+    lines.push_back(std::string(format) + " " + va_arg(arguments, const char*));
+    va_end(arguments);
+  }
+  std::vector<std::string> received, sent, lines;
+};
+
+TEST_F(LifeCycleTest, TheTraceShowsTheTrafficButNotThePassword) {
+  Trace trace;
+  host_->SetLogSink(&trace);
+  GoOnline();
+  Receive("");
+  host_->SetLogSink(nullptr);
+  host_.LogOut();
+
+  EXPECT_EQ(trace.received.back(), "RECV:\n<presence from='mark'/>\n");
+  EXPECT_THAT(trace.sent.back(), AllOf(StartsWith("SEND:\n<presence>"), EndsWith("</presence>\n")));
+  EXPECT_THAT(trace.sent, Contains(HasSubstr("></auth>")));
+}
+
+TEST(NetworkLogTest, PassesBytesWholeAndLinesAsAnArgument) {
+  Trace trace;
+  client::CJNetworkLog log(&trace);
+  log.Received({});
+  log.Sent({"a\0b", 3});
+  log.Line("%d%%n", 100);
+  log.Line("%2000d", 1);
+  EXPECT_THAT(trace.received, IsEmpty());
+  EXPECT_THAT(trace.sent, ElementsAre(std::string("SEND:\na\0b\n", 10)));
+  EXPECT_THAT(trace.lines, ElementsAre("%s 100%n", "%s " + std::string(1024, ' ')));
+}
+
+TEST_F(LifeCycleTest, EveryAcceptedMessageOfEightThreadsPrecedesTheEndOfTheStream) {
+  GoOnline();
+  std::atomic<size_t> accepted = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int result = 0; result == 0;) {
+        const auto message = Chat("hello");
+        result = t % 2 ? host_.Post(JCommand::kMessage, message)
+                       : host_->ExecuteCommand(JCommand::kMessage, 0, message.get(), 0);
+        if (result == 0 && ++accepted > 2000) host_->Signout();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(BodiesUntilTheEnd().size(), accepted);
+}
+
+TEST_F(LifeCycleTest, EightThreadsMayCallEverythingAtOnce) {
+  server_.AutoReply("jabber:iq:roster", kEmptyRoster);
+  const tagJNetSettings settings = RecordingHost::Settings("127.0.0.1", server_.address().port());
+  Trace trace;
+  const std::function<void()> operations[] = {
+      [&] { Login(JLoginFlag::kPlain), std::this_thread::yield(); },
+      [&] { Login(), host_.Post(JCommand::kSetStatus); },
+      [&] { host_->Signout(); },
+      [&] { host_->ExecuteCommand(JCommand::kRoster, 0, nullptr, 0); },
+      [&] { host_->SetNetSettings(&settings), host_->SetServerList({"relay"}); },
+      [&] { host_->SetLogSink(&trace), host_->SetEventSink(&host_), host_->SetLogSink(nullptr); },
+      [&] { host_->GetMsgNotifier()->Attach(&host_), host_->GetMsgNotifier()->Detach(&host_); },
+      [&] {
+        std::string jid;
+        host_->GetJid(jid), host_->SetAttribute("key", "value");
+      },
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < 400; ++i) operations[(t + i) % std::size(operations)]();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  host_->Signout();
+  while (host_->GetState() != JState::kClosed) host_.AwaitState(JState::kClosed);
+  host_->SetEventSink(&host_);
+  host_.Take();
+  host_.LogIn(kAccount, "secret");
+}
+
+TEST_F(LifeCycleTest, TwoObjectsMayCallEachOtherFromTheirCallbacks) {
+  ScriptedXmppServer other_server;
+  RecordingHost other("127.0.0.1", other_server.address().port());
+  other.LogIn("bob@example.org", "secret", "home", JLoginFlag::kQuickOnline);
+  GoOnline();
+
+  std::atomic<int> inside = 0;
+  const auto call = [&](IJNetWork* peer) {
+    return [&, peer](const Report& report) {
+      if (report.number != JEvent::kPresence) return;
+      for (++inside; inside < 2;) std::this_thread::yield();
+      peer->ExecuteCommand(JCommand::kPing, 0, nullptr, 0);
+      peer->Signout();
+    };
+  };
+  host_.SetHook(call(other.network()));
+  other.SetHook(call(host_.network()));
+  server_.Send("<presence/>");
+  other_server.Send("<presence/>");
+  host_.AwaitState(JState::kClosed);
+  other.AwaitState(JState::kClosed);
+
+  host_.SetHook([&](const Report&) { other.Destroy(); });
+  Login();
+  host_.AwaitState(JState::kOnline);
+  EXPECT_EQ(other.network(), nullptr);
+  host_.SetHook(nullptr);
+}
+
+}  // namespace
+}  // namespace test
