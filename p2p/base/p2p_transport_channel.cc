@@ -132,14 +132,14 @@ void P2PTransportChannel::Reset() {
   signaling_timer_.Stop();
   ping_timer_.Start(0);
 
-  SetReadable(false);
-  SetWritable(false);
-  if (transport_->connect_requested()) RequestSignaling();
+  if (SetReadable(false) && SetWritable(false) && transport_->connect_requested())
+    RequestSignaling();
 }
 
-void P2PTransportChannel::RequestSignaling() {
+// False when a slot has destroyed the channel.
+bool P2PTransportChannel::RequestSignaling() {
   waiting_for_signaling_ = true;
-  SignalingRequested();
+  return SignalingRequested();
 }
 
 void P2PTransportChannel::OnSignalingReady() {
@@ -303,10 +303,8 @@ bool P2PTransportChannel::SwitchTo(Connection* connection) {
 
 void P2PTransportChannel::UpdateChannelState() {
   WriteState state = WriteState::kTimedOut;
-  bool any_readable = false;
   for (const Connection* connection : connections_) {
     state = std::min(state, connection->write_state());
-    any_readable |= connection->readable();
   }
 
   const bool any_writable = state == WriteState::kWritable;
@@ -321,10 +319,10 @@ void P2PTransportChannel::UpdateChannelState() {
   const bool fell = (was_writable_ && !any_writable) || (!was_timed_out_ && timed_out);
   was_writable_ = any_writable;
   was_timed_out_ = timed_out;
-  if (fell) RequestSignaling();
-
-  SetWritable(any_writable);
-  SetReadable(any_readable);
+  if (fell && !RequestSignaling()) return;
+  if (!SetWritable(any_writable)) return;
+  SetReadable(std::any_of(connections_.begin(), connections_.end(),
+                          [](const Connection* connection) { return connection->readable(); }));
 }
 
 void P2PTransportChannel::Ping() {

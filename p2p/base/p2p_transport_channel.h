@@ -65,7 +65,7 @@ class P2PTransportChannel : public TransportChannelImpl, public base::MessageHan
   int SendFromOtherThread(std::string_view packet);
   int Fail(int error);
 
-  void RequestSignaling();
+  bool RequestSignaling();
   void AddAllocatorSession(std::unique_ptr<PortAllocatorSession> session);
   void OnPortReady(PortAllocatorSession* session, Port* port);
   void OnCandidatesReady(PortAllocatorSession* session, const std::vector<Candidate>& candidates);

@@ -16,15 +16,13 @@
 
 #include "base/thread/signal.h"
 #include "p2p/base/candidate.h"
+#include "p2p/base/carrier.h"
 #include "p2p/base/port_proxy_settings.h"
 #include "p2p/base/session_id.h"
 
 namespace p2p {
 
 class Port;
-
-// The carrier of an endpoint that knows none.
-inline constexpr char kOtherCarrier[] = "other";
 
 // Ports are gathered in phases, the likelier and cheaper kinds first.
 enum class AllocationPhase { kUdp = 0, kRelay = 1, kTcp = 2, kSslTcp = 3 };

@@ -25,13 +25,16 @@ constexpr size_t kGreetingSize = 512;
 constexpr int kVisitDelayMs = 1000;
 constexpr int kProbeTimeoutMs = 30'000;
 
+// A time of 0 is below what the clock can tell, so any real measurement beats it.
+uint32_t RankedTime(const CWQSocketPingObject& probe) {
+  return probe.connect_time_ms() == 0 ? UINT32_MAX : probe.connect_time_ms();
+}
+
 int FindQuickest(const Probes& probes) {
   int best = CWQSocketPing::kNoIndex;
   for (int i = 0; i < static_cast<int>(probes.size()); ++i) {
     if (probes[i]->state() != State::kConnected) continue;
-    // A time of 0 is below what the clock can tell, and does not count as a measurement.
-    const uint32_t time = probes[i]->connect_time_ms();
-    if (best == CWQSocketPing::kNoIndex || (time != 0 && time < probes[best]->connect_time_ms())) {
+    if (best == CWQSocketPing::kNoIndex || RankedTime(*probes[i]) < RankedTime(*probes[best])) {
       best = i;
     }
   }

@@ -33,16 +33,16 @@ void TransportChannel::set_carrier(std::string carrier) {
   carrier_ = std::move(carrier);
 }
 
-void TransportChannel::SetReadable(bool readable) {
-  if (readable_.exchange(readable) == readable) return;
+bool TransportChannel::SetReadable(bool readable) {
+  if (readable_.exchange(readable) == readable) return true;
   ReportStatistics();
-  ReadableChanged(this);
+  return ReadableChanged(this);
 }
 
-void TransportChannel::SetWritable(bool writable) {
-  if (writable_.exchange(writable) == writable) return;
+bool TransportChannel::SetWritable(bool writable) {
+  if (writable_.exchange(writable) == writable) return true;
   ReportStatistics();
-  WritableChanged(this);
+  return WritableChanged(this);
 }
 
 void TransportChannel::ClearState() {

@@ -15,6 +15,7 @@
 #include "base/net/socket.h"
 #include "base/net/socket_address.h"
 #include "base/thread/signal.h"
+#include "p2p/base/carrier.h"
 #include "p2p/base/session_id.h"
 
 namespace p2p {
@@ -50,8 +51,9 @@ class TransportChannel : public base::HasSlots {
   base::Signal<TransportChannel*> Destroyed;
 
  protected:
-  void SetReadable(bool readable);
-  void SetWritable(bool writable);
+  // False when a slot has destroyed the channel.
+  bool SetReadable(bool readable);
+  bool SetWritable(bool writable);
   // Neither readable nor writable, and nobody is told: for a destructor.
   void ClearState();
 
@@ -64,7 +66,7 @@ class TransportChannel : public base::HasSlots {
 
   mutable std::mutex mutex_;
   std::vector<int> allocation_order_;
-  std::string carrier_ = "other";
+  std::string carrier_ = kOtherCarrier;
 };
 
 }  // namespace p2p
