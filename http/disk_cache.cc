@@ -19,7 +19,7 @@ using StreamIndex = uint16_t;
 
 std::optional<StreamIndex> IndexOf(const Pathname& file) {
   if (file.extension().empty()) return std::nullopt;
-  return ParseNumber<StreamIndex>(std::string_view(file.extension()).substr(1));
+  return ParseNumber<StreamIndex>(file.extension().substr(1));
 }
 
 }  // namespace

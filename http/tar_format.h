@@ -30,6 +30,7 @@ struct TarEntry {
 struct TarStep {
   size_t moved = 0;  // Of the caller's bytes.
   int error = 0;
+  bool unsafe_name = false;            // The unpacker has skipped an entry for it.
   std::optional<TarEntry> file_begun;  // With the size of what follows.
 };
 

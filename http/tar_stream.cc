@@ -23,6 +23,7 @@ bool TarStream::Open(std::string_view folder, bool read) {
   failure_ = 0;
   write_error_ = 0;
   complete_ = false;
+  unsafe_names_ = 0;
   Pathname root;
   root.SetFolder(folder);
   root.Normalize();
@@ -58,6 +59,7 @@ StreamResult TarStream::Move(const std::unique_ptr<Half>& half, std::span<Byte> 
   while (half && moved < bytes.size() && !complete_ && failure_ == 0) {
     const TarStep step = half->Step(bytes.subspan(moved));
     moved += step.moved;
+    if (step.unsafe_name) ++unsafe_names_;
     failure_ = step.error;
     if (unpacker_) write_error_ = failure_;
     complete_ = failure_ == 0 && half->finished();

@@ -39,6 +39,8 @@ class TarStream : public StreamInterface {
   // Whether the archive has reached its end without a failure: the producer has given its last
   // byte, or the unpacker has taken it and has written and closed every file. Close keeps this.
   bool complete() const { return complete_; }
+  // How many entries the unpacker has skipped for their names. They do not count as failures.
+  size_t unsafe_names() const { return unsafe_names_; }
 
   StreamState GetState() const override;
   // After an error, both repeat it.
@@ -66,6 +68,7 @@ class TarStream : public StreamInterface {
   int failure_ = 0;
   int write_error_ = 0;
   bool complete_ = false;
+  size_t unsafe_names_ = 0;
 };
 
 }  // namespace base

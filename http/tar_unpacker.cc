@@ -61,7 +61,12 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   // Also for an entry that is skipped: the producer left out what was listed, all the same.
   data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(entry.path, entry.size);
   zeros_left_ = TarPadding(data_left_);
-  if (!Accepts(entry)) return {};
+  if (entry.path.empty()) return {};
+  if (!TarTarget::IsSafePath(entry.path)) {
+    LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
+    return {.unsafe_name = true};
+  }
+  if (!selection_->PassesFilters(entry.path, /*ignore_case=*/true)) return {};
 
   int error = target_.EnterFolderOf(entry.path);
   if (error != 0 || folder) return {.error = error};
@@ -69,15 +74,6 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   if (error == 0 && data_left_ == 0) error = CloseFile();
   if (error != 0) return {.error = error};
   return {.file_begun = TarEntry{Pathname(entry.path).filename(), data_left_}};
-}
-
-bool TarUnpacker::Accepts(const TarEntry& entry) const {
-  if (entry.path.empty()) return false;
-  if (TarTarget::IsSafePath(entry.path)) {
-    return selection_->PassesFilters(entry.path, /*ignore_case=*/true);
-  }
-  LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
-  return false;
 }
 
 int TarUnpacker::CloseFile() {

@@ -30,7 +30,6 @@ class TarUnpacker {
   TarStep TakeData(std::span<const char> data);
   TarStep TakeZeros(std::span<const char> data);
   TarStep BeginEntry(TarEntry entry);
-  bool Accepts(const TarEntry& entry) const;
   int CloseFile();
 
   const TarSelection* const selection_;

@@ -52,6 +52,7 @@ class TarStreamTest : public testing::Test, public HasSlots {
     }
     unpacker.Close();
     failed = unpacker.GetWriteError() != 0;
+    unsafe_names = unpacker.unsafe_names();
     return unpacker.complete();
   }
 
@@ -71,6 +72,7 @@ class TarStreamTest : public testing::Test, public HasSlots {
   std::vector<const char*> filters;
   std::vector<std::pair<std::string, uint32_t>> entries;
   bool failed = false;
+  size_t unsafe_names = 0;
 };
 
 TEST(TarFormat, HeadersByteForByte) {
@@ -201,6 +203,7 @@ TEST_F(TarStreamTest, SkipsAndReportsNamesThatLeadOutside) {
     const std::string data = name.ends_with('/') ? "" : Pattern(600);
     EXPECT_TRUE(Unpack(test::TarEntry(name, data) + test::TarEntry("./ok", "1") + TarEnd()))
         << name;
+    EXPECT_EQ(unsafe_names, 1u);
     EXPECT_EQ(test::ReadTree(target.Text()), (FolderTree{{"root/", ""}, {"root/ok", "1"}})) << name;
     EXPECT_THAT(log.text(),
                 testing::EndsWith(": " + ToTarPath(name) + " (the name is not safe)\n"));
