@@ -103,6 +103,7 @@ bool Session::Terminate(XmlElements elements) {
     case STATE_SENTREDIRECT:
       break;  // No peer holds the session.
     default:
+      Terminating(this);
       SendSessionMessage(message_type::kTerminate, std::move(elements));
   }
   SetState(STATE_SENTTERMINATE);

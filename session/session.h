@@ -94,6 +94,8 @@ class Session : public base::HasSlots {
 
   base::Signal<Session*, State> StateChanged;
   base::Signal<Session*, Error> ErrorChanged;
+  // Our "terminate" is about to go out, whoever asked for it. A slot may send a last info message.
+  base::Signal<Session*> Terminating;
   base::Signal<Session*, const XmlElements&> InfoMessage;
   // The peer does not know our channel of this name.
   base::Signal<Session*, const std::string&> ChannelGone;
