@@ -158,6 +158,10 @@ std::optional<uint64_t> Filesystem::GetFileSize(const Pathname& path) {
   return FileStream::GetSize(path.pathname());
 }
 
+Pathname Filesystem::Resolve(const Pathname& path) {
+  return Pathname(native::Resolve(path.pathname()));
+}
+
 bool Filesystem::IsAllowedName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   const auto is_forbidden = [](char c) { return c == '\0' || Pathname::IsFolderDelimiter(c); };
@@ -183,6 +187,11 @@ bool Filesystem::DeleteFile(const Pathname& path) {
   const std::string text = WithoutDelimiter(path.pathname());
   const std::optional<FileKind> kind = KindAt(text);
   return kind && DeleteEntry(text, *kind);
+}
+
+bool Filesystem::DeleteEmptyFolder(const Pathname& path) {
+  const std::string text = WithoutDelimiter(path.pathname());
+  return KindAt(text) == FileKind::kFolder && native::RemoveEmptyFolder(text) == 0;
 }
 
 bool Filesystem::CopyFile(const Pathname& from, const Pathname& to) {

@@ -25,6 +25,8 @@ class Filesystem {
   // Also true for a folder.
   static bool FileExists(const Pathname& path);
   static std::optional<uint64_t> GetFileSize(const Pathname& path);
+  // The full path of what exists there, without links and dots; else empty.
+  static Pathname Resolve(const Pathname& path);
 
   // Whether one entry of a folder can have exactly this name on this platform. "", "." and ".."
   // never can, nor can a name with a slash of either kind, which would divide a Pathname.
@@ -39,6 +41,7 @@ class Filesystem {
   static std::unique_ptr<FileStream> OpenFile(const Pathname& path, const char* mode);
   // A folder goes with all that it holds.
   static bool DeleteFile(const Pathname& path);
+  static bool DeleteEmptyFolder(const Pathname& path);
 
   // These three fail when `to` exists. Moving works across volumes, and MoveFile takes folders too.
   static bool CopyFile(const Pathname& from, const Pathname& to);
