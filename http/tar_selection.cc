@@ -9,6 +9,15 @@ namespace base {
 
 void TarSelection::AddFilter(std::string_view path) { filters_.push_back(ToTarPath(path)); }
 
+void TarSelection::RenameTopFolder(std::string_view from, std::string_view to) {
+  renamed_from_ = std::string(from) + '/';
+  renamed_to_ = std::string(to) + '/';
+}
+
+void TarSelection::Rename(std::string& path) const {
+  if (path.starts_with(renamed_from_)) path.replace(0, renamed_from_.size(), renamed_to_);
+}
+
 bool TarSelection::PassesFilters(std::string_view path, bool ignore_case) const {
   const auto selects = [&](const std::string& filter) {
     const std::string_view part = IsTarFolder(filter) ? path.substr(0, filter.size()) : path;

@@ -17,6 +17,8 @@ namespace base {
 class TarSelection {
  public:
   void AddFilter(std::string_view path);
+  void RenameTopFolder(std::string_view from, std::string_view to);
+  void Rename(std::string& path) const;
   void set_listing(ResumeListing listing) { listing_ = std::move(listing); }
 
   bool PassesFilters(std::string_view path, bool ignore_case) const;
@@ -29,6 +31,8 @@ class TarSelection {
  private:
   std::vector<std::string> filters_;
   ResumeListing listing_;
+  std::string renamed_from_;
+  std::string renamed_to_;
 };
 
 }  // namespace base

@@ -32,6 +32,11 @@ class TarStream : public StreamInterface {
   // only what they name is taken. False for an empty path.
   bool AddFilter(std::string_view path);
   void set_listing(ResumeListing listing) { selection_.set_listing(std::move(listing)); }
+  // For unpacking: what lies in the top folder `from` goes to `to`, which is also the name that
+  // filters and the listing see.
+  void RenameTopFolder(std::string_view from, std::string_view to) {
+    selection_.RenameTopFolder(from, to);
+  }
 
   // For reading, `folder` must exist; for writing it is created with its parents.
   bool Open(std::string_view folder, bool read);

@@ -58,6 +58,7 @@ TarStep TarUnpacker::TakeZeros(std::span<const char> data) {
 TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   const bool folder = IsTarFolder(entry.path);
   if (entry.path.starts_with(kSameFolder)) entry.path.erase(0, kSameFolder.size());
+  selection_->Rename(entry.path);
   // Also for an entry that is skipped: the producer left out what was listed, all the same.
   data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(entry.path, entry.size);
   zeros_left_ = TarPadding(data_left_);
