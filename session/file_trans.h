@@ -89,8 +89,8 @@ class FileTrans final : public base::HasSlots {
 
   void PostTo(const SessionID& id, ShareCall call);
   void InvokeOn(const SessionID& id, const ShareCall& call);
-  // Runs `last_call` and forgets the transfer. This and CancelAll may end with the engine deleted.
-  void Remove(FileShareSession& share, const ShareCall& last_call);
+  // Forgets the transfer after the call.
+  void PostRemoval(const SessionID& id, ShareCall last_call);
   void Forget(const SessionID& id);
   void CancelAll(bool forget);
   void DoShutdown();

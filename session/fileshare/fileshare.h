@@ -38,7 +38,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   using FileShareDescription = p2p::FileShareDescription;
 
   FileShareSession(Session* session, std::string user_agent);
-  // Ends an unfinished transfer, without a signal.
+  // Abandons the transfer.
   ~FileShareSession() override;
 
   // Offers items that lie in the local folder, along with the note.
@@ -50,6 +50,8 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void Cancel(std::string_view note = {});
   // Tells the peer that we are about to cancel, and why.
   void AnnounceCancel(std::string_view note);
+  // Ends the session, and an unfinished transfer as FS_FAILURE without a signal.
+  void Abandon();
 
   // Before Accept. An item is written to its local path while it arrives, and what lies there
   // already is resumed. In the end it gets its name of the local manifest, in the local folder.
@@ -124,8 +126,8 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void CreateServer();
   void CreateDownload();
   void OnDownloadFinished();
-  LocalAccess& local_access();
-  bool HasProxyRelays() const;
+  bool GetLocalUrl(size_t index, bool preview, std::string* url);
+  void OnLocalConnection(std::unique_ptr<base::StreamInterface>& connection);
 
   // Tells the peer of a channel with the next free number, and opens our end.
   std::shared_ptr<PseudoTcpChannel> CreateChannel(std::string_view prefix);

@@ -1,0 +1,55 @@
+// Where one received item lands: the stream that takes the body of its answer, and the move to its
+// final name. It is the HTTP client's document while the item arrives.
+//
+// An item is saved only when it is whole, and no failure shortens or deletes what was there before.
+// What has arrived stays where it is, for a later transfer to resume.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/io/pathname.h"
+#include "base/io/stream_adapter.h"
+#include "http/http_data.h"
+#include "session/fileshare/share_state.h"
+#include "session/fileshare/shared_items.h"
+
+namespace p2p {
+
+class ItemTarget : public base::StreamAdapterInterface {
+ public:
+  // For a file or a folder. Null when there is no place to write to.
+  static std::unique_ptr<ItemTarget> Open(const SharedItems& items, size_t index);
+
+  // What to choose as the item's path, should it have to be resumed.
+  std::string path() const { return path_.pathname(); }
+  // The bytes of a file that need not come again.
+  virtual uint32_t resume_offset() const { return 0; }
+
+  // Tells the sender what is here already.
+  virtual void DescribeHeld(base::HttpRequestData& request) const = 0;
+  // The answer is the rest (`partial`) or everything. `length` may be SIZE_UNKNOWN.
+  virtual FileShareError BeginBody(bool partial, uint32_t length) = 0;
+  // The body has ended. An error unless the item is whole, and on the disk.
+  FileShareError EndBody();
+  // Gives the item the wanted path, or a numbered one where that is taken, and returns it.
+  std::optional<std::string> Save(const base::Pathname& wanted);
+
+  // With the name of a file in a folder.
+  base::Signal<const std::string&> SignalNextEntry;
+
+ protected:
+  explicit ItemTarget(base::Pathname path);
+
+  virtual bool IsWhole() const = 0;
+  // Where the whole item lies, once nothing but its name is left to change.
+  virtual std::optional<base::Pathname> Release() = 0;
+  virtual void OnMoved() {}
+
+  const base::Pathname path_;
+};
+
+}  // namespace p2p
