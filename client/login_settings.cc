@@ -31,4 +31,13 @@ xmpp::XmppClientSettings MakeLoginSettings(const tagJNetSettings& block, const s
   return settings;
 }
 
+base::ProxyInfo MakeProxyInfo(const tagJNetSettings& block) {
+  return {
+      static_cast<base::ProxyType>(block.proxyType),
+      base::SocketAddress(base::ReadField(block.proxyHost), block.proxyPort, /*resolve=*/true),
+      std::string(base::ReadField(block.proxyUser)),
+      base::CryptString(base::ReadField(block.proxyPassword)),
+  };
+}
+
 }  // namespace client

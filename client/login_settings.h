@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/net/proxy_info.h"
 #include "vorkatel/network.h"
 #include "xmpp/xmpp_client_settings.h"
 
@@ -13,5 +14,8 @@ namespace client {
 xmpp::XmppClientSettings MakeLoginSettings(const tagJNetSettings& block, const std::string& jid,
                                            const std::string& password, const std::string& resource,
                                            int flags);
+
+// For peer-to-peer connections. Resolves the proxy's name likewise.
+base::ProxyInfo MakeProxyInfo(const tagJNetSettings& block);
 
 }  // namespace client

@@ -20,6 +20,9 @@
 #include "client/packet_data.h"
 #include "client/presence_codes.h"
 #include "client/tasks/listen_task.h"
+#include "services/query/query_hub.h"
+#include "services/session_core.h"
+#include "session/p2p_trans.h"
 #include "vorkatel/commands.h"
 #include "vorkatel/events.h"
 #include "vorkatel/presence_data.h"
@@ -39,7 +42,12 @@ bool IsConnecting(int state) { return state >= JState::kLoggingIn && state <= JS
 
 }  // namespace
 
-CJNetWork::CJNetWork() : notifier_(std::make_unique<CJMsgNotifier>(this)) {
+CJNetWork::CJNetWork()
+    : session_core_(std::make_unique<services::CJSessionCore>(this, &thread_)),
+      notifier_(std::make_unique<CJMsgNotifier>(this)) {
+  session_core_->SignalLog().Connect(this, [this](std::string_view line) {
+    if (log_) log_->Line("%.*s", static_cast<int>(line.size()), line.data());
+  });
   AddPlugin(notifier_.get());
   thread_.SignalStateChange.Connect(this, &CJNetWork::OnStateChange);
   thread_.SignalCloseEvent.Connect(this, &CJNetWork::OnSocketClosed);
@@ -95,6 +103,9 @@ void CJNetWork::Abandon() {
   const std::future<void> silenced = PostWork([this] {
     event_sink_ = nullptr;
     log_.reset();
+    services::QueryInfoHub::Instance().ClearNetwork(this);
+    // Ending the sessions would be reported to the host.
+    if (p2p::P2pTrans* front_end = p2p::P2pTrans::Current()) front_end->worker_thread()->Stop();
     thread_.Disconnect();
     thread_.Stop();
   });
@@ -184,18 +195,27 @@ int CJNetWork::PostCommand(int command, int parameter, CProtocolInfo* data, int 
 
 void CJNetWork::SetNetSettings(const tagJNetSettings* settings) {
   if (!settings) return;
-  const std::lock_guard lock(mutex_);
-  settings_ = *settings;
+  {
+    const std::lock_guard lock(mutex_);
+    settings_ = *settings;
+  }
+  thread_.Invoke([this] { ShareProxy(); });
 }
 
 void CJNetWork::SetServerList(const std::vector<std::string>& servers) {
-  const std::lock_guard lock(mutex_);
-  relay_servers_ = servers;
+  thread_.Invoke([&] {
+    relay_servers_ = servers;
+    ShareServerList();
+  });
 }
 
 void CJNetWork::SetAttribute(const char* key, const char* value) {
   if (key && value) AddAttribute(key, value);
 }
+
+ISessionObjServer* CJNetWork::GetSessionObjServer() { return session_core_.get(); }
+
+ISession* CJNetWork::GetSession() { return session_core_->router(); }
 
 IJMsgNotifier* CJNetWork::GetMsgNotifier() { return notifier_.get(); }
 
@@ -331,10 +351,35 @@ bool CJNetWork::ClaimFrontEnd() {
 }
 
 void CJNetWork::StartServices() {
+  p2p::P2pTrans::Create(&thread_, /*statistics=*/nullptr);
+  ShareServerList();
+  ShareProxy();
+  session_core_->Start(thread_.client());
+  services::QueryInfoHub::Instance().SetNetwork(this, thread_.client());
+
   auto listener = std::make_unique<CJListentask>(thread_.client());
   HandleTraffic(*this, *listener);
   listener_ = base::Task::Launch(std::move(listener));
   for (CJPlugin* plugin : plugins_) plugin->OnOnline();
+}
+
+// The process has one front end. Where another network object has made it, it is not ours to set.
+
+void CJNetWork::ShareServerList() {
+  if (p2p::P2pTrans* front_end = p2p::P2pTrans::Current()) front_end->SetServerList(relay_servers_);
+}
+
+void CJNetWork::ShareProxy() {
+  std::unique_lock lock(mutex_);
+  const tagJNetSettings block = settings_;
+  lock.unlock();
+  p2p::P2pTrans* const front_end = p2p::P2pTrans::Current();
+  if (!front_end || block.connectionType != tagJNetSettings::kThroughProxy) return;
+  front_end->port_allocator()->SetProxy(/*user_agent=*/"", MakeProxyInfo(block));
+}
+
+void CJNetWork::ReleaseFrontEnd() {
+  if (p2p::P2pTrans::Current()) p2p::P2pTrans::Destroy();
 }
 
 void CJNetWork::CompleteLogin() {
@@ -358,8 +403,24 @@ bool CJNetWork::GoOnline(int from) {
 
 void CJNetWork::StopServices(int state_at_logout) {
   login_tick_ = 0;
-  if (state_at_logout == JState::kClosed || state_at_logout == JState::kLoggingIn) return;
-  for (CJPlugin* plugin : plugins_) plugin->Stop();
+  services::QueryInfoHub::Instance().ClearNetwork(this);
+  if (state_at_logout != JState::kClosed && state_at_logout != JState::kLoggingIn) {
+    for (CJPlugin* plugin : plugins_) plugin->Stop();
+  }
+  session_core_->Stop();
+  ReleaseFrontEnd();
+  // The sessions' farewells go out before the stream closes.
+  thread_.pump()->RunTasks();
+}
+
+// A session cannot be ended by agreement without the server, so none is left waiting for that.
+void CJNetWork::OnConnectionLost() {
+  services::QueryInfoHub::Instance().ClearNetwork(this);
+  // Posted, since a session may be on the stack.
+  thread_.Post(this, [this] {
+    session_core_->StopTransfers();
+    ReleaseFrontEnd();
+  });
 }
 
 void CJNetWork::OnStreamClosed() {
@@ -367,6 +428,7 @@ void CJNetWork::OnStreamClosed() {
   const xmpp::XmppClient* const client = thread_.client();
   if (!client) return;
   if (listener_) std::exchange(listener_, nullptr)->Abort();
+  OnConnectionLost();
 
   const xmpp::XmppEngine::Error error = client->GetError();
   if (error != xmpp::XmppEngine::Error::kNone) {
@@ -379,10 +441,15 @@ void CJNetWork::OnStreamClosed() {
   SetBoundJid(std::nullopt);
 }
 
-void CJNetWork::OnSocketClosed(int error) { ReportConnectionFailure(FailureOfSocket(error)); }
+void CJNetWork::OnSocketClosed(int error) {
+  OnConnectionLost();
+  ReportConnectionFailure(FailureOfSocket(error));
+}
 
 void CJNetWork::ReportConnectionFailure(const ConnectionFailure& failure) {
-  if (IsConnecting(state_)) ReportFailure(failure.failure, failure.code);
+  if (!IsConnecting(state_)) return;
+  ReportFailure(failure.failure, failure.code);
+  GetSession()->GetResult(failure.code);
 }
 
 }  // namespace client

@@ -24,6 +24,10 @@
 #include "xmpp/status.h"
 #include "xmpp/xmpp_thread.h"
 
+namespace services {
+class CJSessionCore;
+}
+
 namespace client {
 
 class CJListentask;
@@ -68,8 +72,8 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   void SetNetSettings(const tagJNetSettings* settings) override;
   void SetServerList(const std::vector<std::string>& servers) override;
   void SetAttribute(const char* key, const char* value) override;
-  ISessionObjServer* GetSessionObjServer() override { return nullptr; }
-  ISession* GetSession() override { return nullptr; }
+  ISessionObjServer* GetSessionObjServer() override;
+  ISession* GetSession() override;
   IJMsgNotifier* GetMsgNotifier() override;
 
   // Any thread.
@@ -123,11 +127,16 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
 
   bool ClaimFrontEnd();
   void StartServices();
+  void ShareServerList();
+  void ShareProxy();
   bool GoOnline(int from);
   void StopServices(int state_at_logout);
+  void OnConnectionLost();
+  void ReleaseFrontEnd();
   void TearDown();
 
   xmpp::XmppThread thread_;
+  const std::unique_ptr<services::CJSessionCore> session_core_;
 
   // Never held while the host is called or another thread is waited for. The atomics are read
   // without it.
@@ -139,7 +148,6 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   bool retired_ = false;          // No log-in may follow.
   std::optional<std::string> bound_jid_;
   tagJNetSettings settings_ = {};
-  std::vector<std::string> relay_servers_;
 
   // XMPP thread only.
   IJNetWorkEvent* event_sink_ = nullptr;
@@ -148,6 +156,7 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   std::vector<CJPlugin*> plugins_;
   CJListentask* listener_ = nullptr;  // The task runner owns it.
   RoomList rooms_;
+  std::vector<std::string> relay_servers_;
   uint32_t login_tick_ = 0;
 };
 

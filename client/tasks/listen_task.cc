@@ -6,6 +6,7 @@
 #include "client/parse/fields.h"
 #include "client/parse/presence.h"
 #include "client/parse/room_presence.h"
+#include "services/query/query_hub.h"
 #include "xmpp/sender.h"
 #include "xmpp/xmpp_client.h"
 
@@ -40,6 +41,8 @@ std::optional<SortedIq> KindOf(const XmlElement& iq) {
 }  // namespace
 
 bool CJListentask::HandleStanza(const XmlElement& stanza) {
+  const bool may_be_query = stanza.Name() == xmpp::QN_IQ || stanza.Name() == xmpp::QN_PRESENCE;
+  if (may_be_query && services::QueryInfoHub::Instance().DispatchIncoming(stanza)) return true;
   const std::string& type = stanza.Attr(xmpp::QN_TYPE);
   if (type == xmpp::STR_RESULT || type == xmpp::STR_GET) return false;
   QueueStanza(stanza);
