@@ -3,11 +3,6 @@
 #include "session/tunnel_session_client.h"
 
 namespace p2p {
-namespace {
-
-constexpr char kChannelName[] = "tcp";
-
-}  // namespace
 
 TunnelSession::TunnelSession(Session* session, TunnelSessionClient* client,
                              base::Thread* stream_thread)

@@ -30,6 +30,8 @@ class TunnelSessionClient;
 
 class TunnelSession : public base::HasSlots {
  public:
+  static constexpr char kChannelName[] = "tcp";
+
   // The stream's events go to `stream_thread`.
   TunnelSession(Session* session, TunnelSessionClient* client, base::Thread* stream_thread);
 

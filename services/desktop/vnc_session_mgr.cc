@@ -1,0 +1,116 @@
+#include "services/desktop/vnc_session_mgr.h"
+
+#include <algorithm>
+
+#include "base/text/fixed_text.h"
+#include "base/thread/immortal.h"
+#include "services/desktop/pipe_client.h"
+#include "session/p2p_trans.h"
+
+namespace services {
+
+using base::TextOrEmpty;
+using p2p::P2pTrans;
+
+VNCSessionMgr& VNCSessionMgr::Instance() {
+  static base::Immortal<VNCSessionMgr> instance;
+  return *instance;
+}
+
+VNCSessionMgr::VNCSessionMgr() = default;
+
+VNCSessionMgr::~VNCSessionMgr() { UnInit(); }
+
+int VNCSessionMgr::Init(const std::string& local_jid) {
+  const bool logged_in = P2pTrans::Invoke([&](P2pTrans& front_end) {
+    if (client_) return;
+    client_ = std::make_unique<PipeClient>(xmpp::Jid(local_jid), front_end.session_manager());
+    client_->SignalEvent.Connect(this, &VNCSessionMgr::FanOut);
+    front_end.session_manager()->Destroyed.Connect(this, &VNCSessionMgr::Shut);
+  });
+  return logged_in ? kDone : kRefused;
+}
+
+void VNCSessionMgr::UnInit() {
+  Run([this](PipeClient&) { Shut(); });
+}
+
+int VNCSessionMgr::Request(const std::string& peer, VNCSessionKey& key, const char* description) {
+  return Ask([&](PipeClient& client) {
+    const auto id = client.Request(peer, std::string(TextOrEmpty(description)));
+    if (id) key = ToKey(*id);
+    return id.has_value();
+  });
+}
+
+int VNCSessionMgr::Accept(const std::string& /*peer*/, const VNCSessionKey& key, const char* text) {
+  return Ask([&](PipeClient& client) {
+    return client.Accept(ToSessionID(key), std::string(TextOrEmpty(text)));
+  });
+}
+
+void VNCSessionMgr::Cancel(const VNCSessionKey& key, int32_t error_code, const char* reason,
+                           const char* extend, int32_t mode) {
+  Run([&](PipeClient& client) {
+    client.Cancel(ToSessionID(key), mode == VNCCancelMode::kTerminate,
+                  {error_code, TextOrEmpty(reason), TextOrEmpty(extend)});
+  });
+}
+
+void VNCSessionMgr::AddSink(IVNCSessionEvent* sink) {
+  Run([&](PipeClient&) {
+    if (sink && !HasSink(sink)) sinks_.push_back(sink);
+  });
+}
+
+void VNCSessionMgr::RemoveSink(IVNCSessionEvent* sink) {
+  Run([&](PipeClient&) { std::erase(sinks_, sink); });
+}
+
+int VNCSessionMgr::SendInfo(const VNCSessionKey& key, const char* text) {
+  return Ask(
+      [&](PipeClient& client) { return client.SendInfo(ToSessionID(key), TextOrEmpty(text)); });
+}
+
+void VNCSessionMgr::DemandTransfer(const VNCSessionKey& key, int32_t mode) {
+  Run([&](PipeClient& client) { client.DemandTransfer(ToSessionID(key), mode); });
+}
+
+void VNCSessionMgr::KeepLocal(const VNCSessionKey& key) {
+  Run([&](PipeClient& client) { client.KeepLocal(ToSessionID(key)); });
+}
+
+bool VNCSessionMgr::Run(const std::function<void(PipeClient&)>& work) {
+  bool initialized = false;
+  P2pTrans::Invoke([&](P2pTrans&) {
+    initialized = client_ != nullptr;
+    if (initialized) work(*client_);
+  });
+  return initialized;
+}
+
+int VNCSessionMgr::Ask(const std::function<bool(PipeClient&)>& work) {
+  bool done = false;
+  Run([&](PipeClient& client) { done = work(client); });
+  return done ? kDone : kRefused;
+}
+
+void VNCSessionMgr::Shut() {
+  DisconnectAll();
+  sinks_.clear();
+  client_.reset();
+}
+
+bool VNCSessionMgr::HasSink(const IVNCSessionEvent* sink) const {
+  return std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end();
+}
+
+void VNCSessionMgr::FanOut(const VNCSessionKey& key, int code, void* data) {
+  // A sink may add and remove others.
+  const std::vector<IVNCSessionEvent*> sinks = sinks_;
+  for (IVNCSessionEvent* sink : sinks) {
+    if (HasSink(sink) && sink->OnEvent(&key, code, data) == 0) return;
+  }
+}
+
+}  // namespace services
