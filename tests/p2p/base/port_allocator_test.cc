@@ -209,6 +209,19 @@ TEST_F(AllocatorTest, TheFirstProbeResultConfiguresTheSession) {
   EXPECT_THAT(Statistics(), Not(testing::AnyOf(HasSubstr("secret"), HasSubstr("203.0.113.9"))));
 }
 
+TEST_F(AllocatorTest, LeavesTheListAloneAfterThreeProbeResultsOrARepeatedOne) {
+  for (const std::vector<const char*>& results :
+       {std::vector{"a", "b", "c"}, std::vector{"a", "a"}, std::vector{"a", "b"}}) {
+    EXPECT_THAT(directory_.keys, IsEmpty());
+    Begin(allocator_);
+    for (const char* text : results) {
+      static_cast<HttpPortAllocatorSession&>(*session_).OnEnded(nullptr, text);
+    }
+    sim_.RunFor(10'000);
+  }
+  EXPECT_THAT(directory_.keys, ElementsAre("7"));
+}
+
 TEST_F(AllocatorTest, KeepsWhatTheServerAnnounced) {
   allocator_.SetRelayInfo({{{"203.0.113.2", 3478}}, {"relay.example"}, "token"});
   EXPECT_EQ(allocator_.relay_info().relay_token, "token");

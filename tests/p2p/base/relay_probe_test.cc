@@ -87,6 +87,32 @@ TEST_F(RelayProbeTest, FindsTheServerThatAnswers) {
   EXPECT_EQ(listener_->Accept(nullptr)->Recv(greeting, sizeof(greeting)), 512);
 }
 
+TEST_F(RelayProbeTest, PicksTheQuickestOfSeveral) {
+  const std::vector<std::string> texts = {"relay.ip=127.0.0.1,relay.tcp_port=1",
+                                          "relay.ip=127.0.0.1,relay.tcp_port=2"};
+  coordinator_.SetTexts(texts);
+  coordinator_.Start(true, {base::ProxyType::kHttps, listener_->GetLocalAddress()});
+
+  // As the proxy, the test decides when each connect completes.
+  std::unique_ptr<base::AsyncSocket> tunnels[2];
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::unique_ptr<base::AsyncSocket> tunnel = listener_->Accept(nullptr);
+    char request[1024] = {};
+    while (tunnel->Recv(request, sizeof(request) - 1) < 0) {
+      ASSERT_TRUE(tunnel->IsBlocking());
+      sockets_.Wait(1, /*process_io=*/false);
+    }
+    tunnels[std::string_view(request).starts_with("CONNECT 127.0.0.1:2 ")] = std::move(tunnel);
+  }
+  for (const int index : {1, 0}) {
+    clock_.Advance(20);
+    constexpr std::string_view kGranted = "HTTP/1.0 200 OK\r\n\r\n";
+    tunnels[index]->Send(kGranted.data(), kGranted.size());
+    ASSERT_TRUE(Await(index == 1 ? "reached " + texts[1] : "done"));
+  }
+  EXPECT_EQ(coordinator_.best_index(), 1);
+}
+
 TEST_F(RelayProbeTest, GuessesWhenNoServerAnswers) {
   coordinator_.SetTexts({TextFor(*closed_)});
   coordinator_.Start(false, {});
