@@ -1,0 +1,196 @@
+// The session interfaces of a network object, with the test as the server and the peer.
+
+#include "session/fileshare/description.h"
+#include "session/session_message.h"
+#include "tests/client/host_test.h"
+#include "tests/support/temp_folder.h"
+#include "vorkatel/vorkatel.h"
+
+namespace test {
+namespace {
+
+using testing::AllOf;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kBob[] = "bob@example.org/work";
+
+// Hears all that a host can hear of transfers.
+class Observer final : public ISessionObjObserver, public IJFileTransferObserver {
+ public:
+  explicit Observer(IJNetWork* network) : server_(network->GetSessionObjServer()) {
+    server_->AttachObserver(this);
+    files->AttachObserver(this);
+  }
+  ~Observer() {
+    files->DetachObserver(this);
+    server_->DetachObserver(this);
+  }
+
+  // The detaching of a stranger waits for the network object's thread.
+  std::vector<std::string> Take() {
+    server_->DetachObserver(nullptr);
+    const std::lock_guard lock(mutex_);
+    return std::exchange(heard_, {});
+  }
+
+  IJFileTransfer* files = nullptr;
+  std::atomic<int> state_result = 1;
+
+ private:
+  void OnSessionEvent(int code, void* data, int32_t*) override {
+    if (code == JSessionEvent::kFileTransfer) files = static_cast<IJFileTransfer*>(data);
+    if (code != JSessionEvent::kFileState) return Hear("code " + std::to_string(code));
+    const auto& report = *static_cast<CSessionOperator*>(data);
+    std::string text = "action " + std::to_string(report.m_action) + " " + report.m_param;
+    if (report.m_action == JSessionAction::kOffer && report.GetFileItem()) {
+      text += " " + report.m_from + " " + report.m_to + " " + report.m_sessionId;
+      for (unsigned i = 0; const auto* item = report.GetFileItem()->At(i); ++i) {
+        text += " " + item->name + ":" + std::to_string(item->kind) + ":" +
+                std::to_string(item->size) + ":" + std::to_string(item->height);
+      }
+    }
+    Hear(text);
+  }
+  int OnFileState(const CJSessionId&, int state, int, const char* note) override {
+    Hear("state " + std::to_string(state) + " " + (note ? note : "null"));
+    return state_result;
+  }
+  int OnFileProgress(const CJSessionId&, uint32_t, uint32_t, const std::string&,
+                     uint32_t) override {
+    return 1;
+  }
+  int OnFileDone(const CJSessionId&, std::string, int, int) override { return 1; }
+  int OnFileStart(const CJSessionId&, std::string, int, int) override { return 1; }
+  int OnNextFile(const CJSessionId&, const std::string&) override { return 1; }
+
+  void Hear(std::string text) {
+    const std::lock_guard lock(mutex_);
+    heard_.push_back(std::move(text));
+  }
+
+  ISessionObjServer* const server_;
+  std::mutex mutex_;
+  std::vector<std::string> heard_;
+};
+
+class SessionCoreTest : public HostTest {
+ protected:
+  SessionCoreTest() { EXPECT_THAT(observer_.Take(), ElementsAre("code 5", "code 6")); }
+
+  void ReceiveOffer(const std::string& id, const std::string& items) {
+    Receive(std::string("<iq type='set' id='i' from='") + kBob +
+            "' to='alice@example.org/home'><session xmlns='" + p2p::NS_SESSION +
+            "' type='initiate' id='" + id + "' initiator='" + kBob + "'><description xmlns='" +
+            p2p::NS_FILE_SHARE + "'><manifest>" + items +
+            "</manifest><protocol><http><url name='source-path'>/s/</url></http></protocol>"
+            "<u>hi</u></description></session></iq>");
+  }
+  bool Offer(Observer& by, CJSessionId* key) { return by.files->Send(kBob, &file_, key, "note"); }
+
+  TempFolder folder_;
+  const JFileRequest file_{folder_.Write("a.txt", "abc")};
+  Observer observer_{host_.network()};
+  CJSessionId key_;
+};
+
+TEST_F(SessionCoreTest, OfferReachesSessionObserversUnlessAFileObserverTakesIt) {
+  GoOnline();
+  ReceiveOffer("1",
+               "<file size='5'><name>a</name><image width='30' height='40'/></file>"
+               "<folder size='6'><name>b</name></folder>");
+  EXPECT_THAT(observer_.Take(),
+              ElementsAre("state 0 hi",
+                          "action 1 hi bob@example.org/work alice@example.org/home "
+                          "bob@example.org/work1 a:1:5:40 b:2:6:0"));
+
+  observer_.state_result = 0;
+  ReceiveOffer("2", "<file size='5'><name>a</name></file>");
+  ReceiveOffer("3", "");
+  EXPECT_THAT(observer_.Take(), ElementsAre("state 0 hi"));
+}
+
+TEST_F(SessionCoreTest, RouterEndsTransfersOnlyWhileOnline) {
+  CSessionOperator request;
+  request.m_sessionType = SSessionBase::kFileTransfer;
+  request.m_param = "no";
+  request.m_reason.text("why");
+  ISession& router = *host_->GetSession();
+  EXPECT_EQ(router.Request(&request), -1);
+  GoOnline();
+
+  const std::pair<int, testing::Matcher<std::vector<std::string>>> cases[] = {
+      {JSessionAction::kAccept, testing::IsEmpty()},
+      {JSessionAction::kDecline, ElementsAre(AllOf(HasSubstr("\"reject\""), HasSubstr(">no<")))},
+      {JSessionAction::kAbort, ElementsAre(HasSubstr(">why<"), HasSubstr("\"terminate\""))},
+      {JSessionAction::kEnd, ElementsAre(HasSubstr(">why<"), HasSubstr("\"terminate\""))},
+  };
+  for (const auto& [action, sent] : cases) {
+    request.m_action = action;
+    request.m_jsessionId = {std::to_string(action), kBob};
+    ReceiveOffer(request.m_jsessionId.m_id, "<file size='5'><name>a</name></file>");
+    Sent();
+    EXPECT_EQ(router.Request(&request), 0);
+    Receive("");
+    EXPECT_THAT(Sent(), sent) << action;
+  }
+
+  request.m_sessionType = SSessionBase::kMediaDevice2;
+  EXPECT_EQ(router.Request(&request), 0);
+  request.m_sessionType = SSessionBase::kNoSession;
+  EXPECT_EQ(router.Request(&request), -1);
+  EXPECT_EQ(router.Request(nullptr), -1);
+}
+
+TEST_F(SessionCoreTest, LogOutEndsTransfersAndTheNextLogInStartsAfresh) {
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(Offer(observer_, &key_));
+    GoOnline();
+    host_->GetSessionObjServer()->AttachObserver(&observer_);
+    observer_.Take();
+    EXPECT_TRUE(Offer(observer_, &key_));
+    EXPECT_EQ(key_.m_initiator, "alice@example.org/home");
+
+    host_.LogOut();
+    EXPECT_THAT(observer_.Take(), ElementsAre("state 0 note", "action 1 note", HasSubstr("state 3"),
+                                              HasSubstr("action 3"), "code 0"));
+    EXPECT_FALSE(host_->GetSessionObjServer()->DetachObserver(&observer_));
+    ASSERT_TRUE(server_.WaitForDisconnect());
+    EXPECT_THAT(server_.TakeStanzas(), Contains(HasSubstr("\"terminate\"")));
+  }
+}
+
+TEST_F(SessionCoreTest, LostConnectionEndsTransfers) {
+  GoOnline();
+  EXPECT_TRUE(Offer(observer_, &key_));
+  observer_.Take();
+  server_.Hangup();
+  host_.AwaitFailure(JFailure::kConnection);
+  while (Offer(observer_, &key_)) continue;
+
+  EXPECT_THAT(observer_.Take(), AllOf(Contains(HasSubstr("state 3")), Not(Contains("code 0"))));
+}
+
+TEST_F(SessionCoreTest, SecondNetworkObjectLeavesTheFirstOnesTransfersAlone) {
+  GoOnline();
+  EXPECT_TRUE(Offer(observer_, &key_));
+  observer_.Take();
+  ScriptedXmppServer server;
+  RecordingHost second("127.0.0.1", server.address().port());
+  Observer second_observer(second.network());
+
+  second.LogIn("carol@example.org", "secret", "home", JLoginFlag::kQuickOnline);
+  EXPECT_FALSE(Offer(second_observer, &key_));
+  second.LogOut();
+  EXPECT_THAT(observer_.Take(), testing::IsEmpty());
+  EXPECT_TRUE(Offer(observer_, &key_));
+
+  host_.LogOut();
+  second.LogIn("carol@example.org", "secret", "home", JLoginFlag::kQuickOnline);
+  EXPECT_TRUE(Offer(second_observer, &key_));
+}
+
+}  // namespace
+}  // namespace test
