@@ -1,7 +1,5 @@
 #include "client/msg_notifier.h"
 
-#include <algorithm>
-
 #include "client/constants.h"
 #include "client/network.h"
 
@@ -16,17 +14,11 @@ constexpr char kSystemNotifier[] = "sysnotify";
 CJMsgNotifier::~CJMsgNotifier() { Notify(JNotifierEvent::kDestroyed, 0, nullptr); }
 
 void CJMsgNotifier::Attach(IJMsgObserver* observer) {
-  owner()->thread().Invoke([&] {
-    if (observer && !IsAttached(observer)) observers_.push_back(observer);
-  });
+  owner()->thread().Invoke([&] { observers_.Add(observer); });
 }
 
 void CJMsgNotifier::Detach(IJMsgObserver* observer) {
-  owner()->thread().Invoke([&] { std::erase(observers_, observer); });
-}
-
-bool CJMsgNotifier::IsAttached(IJMsgObserver* observer) const {
-  return std::find(observers_.begin(), observers_.end(), observer) != observers_.end();
+  owner()->thread().Invoke([&] { observers_.Remove(observer); });
 }
 
 void CJMsgNotifier::Stop() {
@@ -61,10 +53,7 @@ void CJMsgNotifier::OnNotifyMessage(CXNotifyOperator& notifications, int kind) {
 }
 
 void CJMsgNotifier::Notify(int event, int code, void* data) {
-  // An observer may attach and detach others, or itself.
-  for (IJMsgObserver* observer : std::vector(observers_)) {
-    if (IsAttached(observer)) observer->OnNotify(event, code, data);
-  }
+  observers_.Notify(event, code, data);
 }
 
 }  // namespace client

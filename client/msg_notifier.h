@@ -8,9 +8,9 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include "client/disco_info.h"
+#include "client/observer_list.h"
 #include "client/plugin.h"
 #include "vorkatel/message_data.h"
 #include "vorkatel/notifier.h"
@@ -47,10 +47,8 @@ class CJMsgNotifier final : public IJMsgNotifier, public CJPlugin, public CJServ
     std::string type;
   };
 
-  bool IsAttached(IJMsgObserver* observer) const;
-
   std::map<std::string, Service> services_;  // By JID.
-  std::vector<IJMsgObserver*> observers_;
+  ObserverList observers_;
 };
 
 }  // namespace client
