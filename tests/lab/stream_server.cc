@@ -1,5 +1,7 @@
 #include "tests/lab/stream_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -9,8 +11,19 @@
 #include "tests/lab/sockets.h"
 
 namespace lab {
+namespace {
 
-Connection::Connection(Descriptor socket) : socket_(std::move(socket)) {}
+void Enable(const Descriptor& socket, int tcp_option) {
+  const int on = 1;
+  setsockopt(socket.get(), IPPROTO_TCP, tcp_option, &on, sizeof on);
+}
+
+}  // namespace
+
+// Neither data nor acknowledgements are held back: those 40 ms would swamp what a benchmark times.
+Connection::Connection(Descriptor socket) : socket_(std::move(socket)) {
+  Enable(socket_, TCP_NODELAY);
+}
 
 Connection::~Connection() { SSL_free(tls_); }
 
@@ -25,6 +38,7 @@ bool Connection::StartTls(const Certificate& certificate) {
 }
 
 std::string Connection::Read() {
+  Enable(socket_, TCP_QUICKACK);
   char block[16384];
   const ssize_t count =
       tls_ ? SSL_read(tls_, block, sizeof block) : read(socket_.get(), block, sizeof block);
