@@ -1,0 +1,243 @@
+// What messaging costs a host, through the public interface and over real TLS.
+
+#include <expat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "bench/figures.h"
+#include "tests/lab/prosody.h"
+#include "tests/lab/stream_server.h"
+#include "tests/support/login_script.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/stream_splitter.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr size_t kTlsRecordSize = 16 * 1024;
+
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// `pattern` that many times, with "#" standing for the count so far.
+std::string Repeat(int count, const std::string& pattern) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += test::ReplaceAll(pattern, "#", std::to_string(i));
+  return text;
+}
+
+class Latch {
+ public:
+  void Open() { open_.release(); }
+  void Await() {
+    if (!open_.try_acquire_for(lab::kPatience)) throw lab::Error("the traffic has stalled");
+  }
+
+ private:
+  std::binary_semaphore open_{0};
+};
+
+// A server that costs next to nothing, so that the figures are the library's.
+class FastServer {
+ public:
+  // `roster` is the answer's items, and `traffic` follows the client's first presence.
+  FastServer(std::string_view roster, std::string_view traffic)
+      : roster_(roster),
+        traffic_(traffic),
+        server_([this](lab::Connection& client) { Serve(client); }) {}
+
+  uint16_t port() const { return server_.port(); }
+  // Until a message with the body kLastBody has come.
+  void AwaitLastMessage() { last_message_.Await(); }
+
+  static constexpr char kLastBody[] = "!";
+
+ private:
+  void Serve(lab::Connection& client) {
+    if (!ServeLogin(client)) return;
+    client.Write(traffic_);
+    // One byte is never split between two reads, and nothing else that the client sends holds it.
+    for (std::string bytes; !(bytes = client.Read()).empty();) {
+      if (bytes.find(kLastBody) != std::string::npos) last_message_.Open();
+      if (bytes.ends_with("</stream:stream>")) return;
+    }
+  }
+
+  // Up to the first presence.
+  bool ServeLogin(lab::Connection& client) {
+    static const lab::Certificate certificate = lab::IssueCertificate();
+    test::StreamSplitter splitter;
+    test::LoginPlayer login;
+    for (std::string bytes; !(bytes = client.Read()).empty();) {
+      for (const std::string& piece : splitter.Feed(bytes)) {
+        if (piece.starts_with("<presence")) return true;
+        if (const auto answer = login.Answer(piece)) client.Write(*answer);
+        if (piece.starts_with("<starttls")) client.StartTls(certificate);
+        if (piece.find("jabber:iq:roster") != std::string::npos) WriteRoster(client, piece);
+      }
+    }
+    return false;
+  }
+
+  void WriteRoster(lab::Connection& client, std::string_view request) {
+    client.Write("<iq type='result' id='" + test::AttributeOf(request, "id") +
+                 "'><query xmlns='jabber:iq:roster'>" + std::string(roster_) + "</query></iq>");
+  }
+
+  const std::string_view roster_;
+  const std::string_view traffic_;
+  Latch last_message_;
+  lab::StreamServer server_;
+};
+
+// Logs in, and waits for that many events of one number.
+class CountingHost final : public IJNetWorkEvent {
+ public:
+  CountingHost(uint16_t port, int event, int count) : event_(event), missing_(count) {
+    const tagJNetSettings settings = test::RecordingHost::Settings(lab::kServerName, port);
+    network_->SetNetSettings(&settings);
+    network_->SetEventSink(this);
+  }
+  ~CountingHost() { DestroyJNetWork(network_); }
+
+  void LogInAndCount() {
+    network_->Login(lab::Prosody::Jid("alice"), lab::Prosody::Password("alice"), "home",
+                    JShow::kAvailable, JLoginFlag::kPlain);
+    counted_.Await();
+  }
+
+  void Say(const char* body) {
+    const auto message = MakeRef<CMessageOperator>();
+    message->m_to = "bob@lab.example";
+    message->m_body = body;
+    network_->PostCommand(JCommand::kMessage, 0, message.get(), /*timeout_seconds=*/30);
+  }
+
+  // What the library's thread has spent from going online until the last event.
+  double cpu_seconds() const { return cpu_seconds_; }
+
+ private:
+  void OnEvent(int event, int code, void* /*data*/) override {
+    if (event == JEvent::kState && code == JState::kOnline) cpu_seconds_ = ThreadCpuSeconds();
+    if (event != event_ || --missing_ != 0) return;
+    cpu_seconds_ = ThreadCpuSeconds() - cpu_seconds_;
+    counted_.Open();
+  }
+  void OnFailure(int /*failure*/, int /*code*/, void* /*data*/) override {}
+
+  IJNetWork* const network_ = CreateJNetWork();
+  const int event_;
+  int missing_;
+  double cpu_seconds_ = 0;
+  Latch counted_;
+};
+
+// With handlers that do nothing.
+double ExpatCpuSeconds(std::string_view stanzas) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetElementHandler(
+      parser, [](void*, const char*, const char**) {}, [](void*, const char*) {});
+  XML_SetCharacterDataHandler(parser, [](void*, const char*, int) {});
+  const auto parse = [&](std::string_view text) {
+    if (!XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_FALSE)) std::abort();
+  };
+  parse(test::LoginScript().header);
+  const double start = ThreadCpuSeconds();
+  for (size_t at = 0; at < stanzas.size(); at += kTlsRecordSize) {
+    parse(stanzas.substr(at, kTlsRecordSize));
+  }
+  const double seconds = ThreadCpuSeconds() - start;
+  XML_ParserFree(parser);
+  return seconds;
+}
+
+double ReceiveVersusExpat() {
+  constexpr int kMessages = 200'000;
+  const std::string messages =
+      Repeat(kMessages,
+             "<message from='bob@lab.example/desk' to='alice@lab.example/home' type='chat' "
+             "id='m#'><body>See you at #, then.</body></message>");
+  const auto receive = [&] {
+    const FastServer server("", messages);
+    CountingHost host(server.port(), JEvent::kMessage, kMessages);
+    host.LogInAndCount();
+    return host.cpu_seconds();
+  };
+  return bench::MedianRatio(kRounds, receive, [&] { return ExpatCpuSeconds(messages); });
+}
+
+double PostSeconds(int messages) {
+  FastServer server("", "<message type='chat'><body>Go</body></message>");
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return bench::Seconds([&] {
+    for (int i = 1; i < messages; ++i) host.Say("See you at eight, then.");
+    host.Say(FastServer::kLastBody);
+    server.AwaitLastMessage();
+  });
+}
+
+double LoginSeconds(int contacts) {
+  const std::string roster = Repeat(
+      contacts,
+      "<item jid='u#@lab.example' name='User #' subscription='both'><group>G</group></item>");
+  const std::string presences =
+      Repeat(contacts, "<presence from='u#@lab.example/desk'><show>away</show></presence>");
+  const FastServer server(roster, presences);
+  // The first presence is the own.
+  CountingHost host(server.port(), JEvent::kPresence, contacts + 1);
+  return bench::Seconds([&] { host.LogInAndCount(); });
+}
+
+// How often the other threads have gone to sleep so far.
+long Sleeps() {
+  long total = 0;
+  for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (thread.path().filename() == std::to_string(gettid())) continue;
+    std::ifstream status(thread.path() / "status");
+    for (std::string word; status >> word;) {
+      if (long count = 0; word == "voluntary_ctxt_switches:" && status >> count) total += count;
+    }
+  }
+  return total;
+}
+
+double IdleWakeupsPerSecond() {
+  constexpr std::chrono::seconds kSettling(1);
+  constexpr std::chrono::seconds kWatch(5);
+  const lab::Prosody prosody;
+  CountingHost host(prosody.port(), JEvent::kPresence, 1);
+  host.LogInAndCount();
+  std::this_thread::sleep_for(kSettling);
+  const long before = Sleeps();
+  std::this_thread::sleep_for(kWatch);
+  return static_cast<double>(Sleeps() - before) / kWatch.count();
+}
+
+double TenfoldRatio(double (*seconds)(int), int small) {
+  return bench::MedianRatio(
+      kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+  lab::Enter(argv);
+  bench::Figures figures;
+  figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 4);
+  figures.AtMost("post_100k_vs_10k", TenfoldRatio(PostSeconds, 10'000), 12);
+  figures.AtMost("roster_20k_vs_2k", TenfoldRatio(LoginSeconds, 2'000), 12);
+  figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
+  return figures.exit_status();
+}
