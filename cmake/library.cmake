@@ -11,7 +11,7 @@ foreach(floor IN LISTS VORKATEL_FLOORS)
 endforeach()
 target_link_libraries(Vorkatel PRIVATE ${VORKATEL_PLATFORM_LIBRARIES} EXPAT::EXPAT)
 target_include_directories(Vorkatel INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
-target_compile_features(Vorkatel INTERFACE cxx_std_17)
+target_compile_features(Vorkatel INTERFACE cxx_std_20)
 set_target_properties(Vorkatel PROPERTIES LINKER_LANGUAGE CXX VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION_MAJOR})
 

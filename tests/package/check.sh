@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the build in BUILD_FOLDER, checks what the library exports, and builds and runs a host
+# against it in both ways that are offered.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${1:?usage: check.sh BUILD_FOLDER}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cd "$work"
+library=$(find "$work/prefix" -name libVorkatel.so)
+
+# The names that the headers mark for export, and those that the library exports, must be the same.
+declared=$(cat prefix/include/vorkatel/*.h |
+  sed -nE 's/^(class|struct) VORKATEL_API (\w+).*/\2/p; s/^(extern "C" )?VORKATEL_API .*\b(\w+)\(.*/\2/p' |
+  sort -u)
+exported=$(nm -DC --defined-only "$library" | cut -d' ' -f3- |
+  sed -E 's/^(vtable|typeinfo|typeinfo name) for //; s/::.*//' | sort -u)
+diff <(echo "$declared") <(echo "$exported")
+
+cmake -S "$here" -B with_cmake -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build with_cmake
+with_cmake/host
+
+export PKG_CONFIG_PATH=${library%/*}/pkgconfig
+# shellcheck disable=SC2046,SC2086
+"${CXX:-c++}" -std=c++20 ${CXXFLAGS:-} "$here/host.cc" $(pkg-config --cflags --libs vorkatel) -o host
+LD_LIBRARY_PATH=${library%/*} ./host
+
+with_cmake/unloading_host "$library"
