@@ -20,6 +20,9 @@ class OpenSslEngine : public TlsEngine {
   ~OpenSslEngine() override { SSL_free(ssl_); }
 
   int Start(const std::string& host_name, bool verify, std::string* output) override {
+    // Our threads may still be using OpenSSL when the host exits, so it must not clean up then.
+    // Only the first call into it can say so.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     ERR_clear_error();
     if (!Open(verify) || !NameServer(host_name, verify)) return TakeFailure();
     return Conclude(SSL_connect(ssl_), output);
