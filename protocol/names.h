@@ -16,7 +16,7 @@ using Names = std::span<const std::string_view>;
 template <typename Value>
 std::string NameOf(Names names, Value value) {
   const auto index = static_cast<size_t>(value);
-  return index < names.size() ? std::string(names[index]) : std::string();
+  return std::string{index < names.size() ? names[index] : std::string_view()};
 }
 
 template <typename Value>

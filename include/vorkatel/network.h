@@ -98,6 +98,7 @@ class IJNetWork {
 
   // Sends the commands that were accepted before, and closes the stream; JState::kClosed is
   // reported then. Also needed after a lost connection, before the next Login. Returns 0.
+  // Observers have been told when it returns; from inside a callback they are told after that.
   virtual int Signout() = 0;
 
   // Begins to log in; `show` is a JShow and `flags` are JLoginFlag. On success these events follow:

@@ -2,7 +2,6 @@
 
 #include "base/text/base64.h"
 #include "tests/client/host_test.h"
-#include "tests/support/fake_clock.h"
 #include "tests/support/stream_splitter.h"
 
 namespace test {
@@ -194,12 +193,12 @@ TEST_F(AnswersTest, ARefusedConfigurationIsReported) {
             "failure 0x5 CRoomCfgOperator{roomJid=r@c roomName=Den}");
 }
 
-class TimeoutTest : private FakeClock, public OnlineHostTest {
+class TimeoutTest : protected WithFakeClock, public OnlineHostTest {
  protected:
   // What the host is told when that much time passes.
   std::string Wait(int seconds) {
     Sent();
-    Advance(seconds * 1000);
+    clock_.Advance(seconds * 1000);
     // The first round trip lets the timer fire, the second lets its tasks run.
     Sent();
     Sent();

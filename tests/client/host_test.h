@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/client/describe.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scripted_xmpp_server.h"
 
@@ -64,6 +65,11 @@ class HostTest : public testing::Test {
 
   ScriptedXmppServer server_;
   RecordingHost host_{"127.0.0.1", server_.address().port()};
+};
+
+// A base that comes before the fixture, so that the clock outlives the threads that read it.
+struct WithFakeClock {
+  FakeClock clock_;
 };
 
 class OnlineHostTest : public HostTest {

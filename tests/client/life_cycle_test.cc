@@ -11,7 +11,6 @@
 #include "client/login_settings.h"
 #include "client/network_log.h"
 #include "tests/client/host_test.h"
-#include "tests/support/fake_clock.h"
 #include "tests/support/stream_splitter.h"
 
 namespace test {
@@ -55,7 +54,7 @@ class LifeCycleTest : public HostTest {
   }
 };
 
-class TimedLifeCycleTest : protected FakeClock, public LifeCycleTest {};
+class TimedLifeCycleTest : protected WithFakeClock, public LifeCycleTest {};
 
 TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   std::string jid = "untouched";
@@ -74,7 +73,7 @@ TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   EXPECT_THAT(Sent(), IsEmpty());
   EXPECT_EQ(host_->GetState(), 3);
 
-  Advance(1234);
+  clock_.Advance(1234);
   server_.Send(ReplaceAll(kEmptyRoster, "$ID", AttributeOf(roster_request, "id")));
   EXPECT_EQ(Describe(host_.Next()), "event 0xc code 3");
   const Report duration = host_.Next();
