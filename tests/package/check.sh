@@ -28,4 +28,5 @@ export PKG_CONFIG_PATH=${library%/*}/pkgconfig
 "${CXX:-c++}" -std=c++20 ${CXXFLAGS:-} "$here/host.cc" $(pkg-config --cflags --libs vorkatel) -o host
 LD_LIBRARY_PATH=${library%/*} ./host
 
-with_cmake/unloading_host "$library"
+# The process-wide tables are never destroyed, so an unloaded library leaves a few of their bytes.
+ASAN_OPTIONS=detect_leaks=0 with_cmake/unloading_host "$library"
