@@ -2,7 +2,8 @@
 // final name. It is the HTTP client's document while the item arrives.
 //
 // An item is saved only when it is whole, and no failure shortens or deletes what was there before.
-// What has arrived stays where it is, for a later transfer to resume.
+// What has arrived stays where it is, for a later transfer to resume. Inside a folder that is
+// resumed, a file that could not be listed counts as an earlier attempt, and is written anew.
 
 #pragma once
 

@@ -81,9 +81,10 @@ bool ShareProgress::GetProgress(uint32_t* bytes) const {
   *bytes = bytes_done();
   const base::StreamCounter* const stream = counter();
   if (!stream || item_index_ >= manifest_->size()) return true;
-  // The count includes the HTTP headers, and those of an archive.
+  // The count includes the HTTP headers, and those of an archive, so the total may wrap.
   const uint32_t size = manifest_->item(item_index_).size;
-  *bytes = Saturate(bytes_done_ + std::min(stream->total, size));
+  const uint64_t count = uint64_t{stream->base} + (stream->total - stream->base);
+  *bytes = Saturate(bytes_done_ + std::min<uint64_t>(count, size));
   return size != SIZE_UNKNOWN;
 }
 
