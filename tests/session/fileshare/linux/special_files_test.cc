@@ -1,0 +1,104 @@
+// Transfers that need links, devices, sparse files or names that only Linux allows.
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "session/fileshare/file_listing.h"
+#include "tests/session/fileshare/transfer_fixture.h"
+
+namespace p2p {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpecialFilesTest : public testing::Test, public TwoHosts {
+ protected:
+  static std::string WriteSparse(const test::TempFolder& folder, const char* name, uint64_t size) {
+    std::string path = folder.Write(name, "");
+    fs::resize_file(path, size);
+    return path;
+  }
+};
+
+TEST_F(SpecialFilesTest, AFullDiskFailsTheReceiverAndIsNoSuccessForTheSender) {
+  alice.folder.Write("a", "abc");
+  fs::create_symlink("/dev/full", bob.folder.Text("part"));
+  Offer("a");
+  Accept("a", bob.folder.Text("part"));
+  Finish();
+  EXPECT_EQ(bob.state(), FS_FAILURE);
+  EXPECT_EQ(bob.error, FSE_DISK_FULL);
+  EXPECT_EQ(alice.state(), FS_REMOTE_CANCEL);
+}
+
+TEST_F(SpecialFilesTest, SizesBeyond32BitsAreRefusedOrUnknown) {
+  EXPECT_FALSE(
+      alice.engine->AddShare(bob.peer.jid(), WriteSparse(alice.folder, "huge", SIZE_UNKNOWN)));
+  WriteSparse(alice.folder, "d/a", 3'000'000'000);
+  EXPECT_EQ(FileTrans::GetFolderSize(alice.folder.Text("d")), 3'000'000'000);
+  WriteSparse(alice.folder, "d/e/b", 3'000'000'000);
+  Offer("d");
+  EXPECT_EQ(bob.share()->GetManifest()->item(0).size, SIZE_UNKNOWN);
+  EXPECT_EQ(FileTrans::GetFolderSize(""), 0u);
+}
+
+TEST_F(SpecialFilesTest, TheLargestFileResumesNearItsEnd) {
+  WriteSparse(alice.folder, "a", SIZE_UNKNOWN - 1);
+  const std::string part = WriteSparse(bob.folder, "part", SIZE_UNKNOWN - 300'000);
+  Offer("a");
+  Accept("a", part);
+  Finish();
+  EXPECT_EQ(alice.state(), FS_COMPLETE);
+  EXPECT_EQ(fs::file_size(bob.folder.Text("a")), SIZE_UNKNOWN - 1);
+  EXPECT_GT(bob.progress.back().done, SIZE_UNKNOWN - 300'000);
+}
+
+TEST_F(SpecialFilesTest, TheListingLeavesOutWhatCannotTravelOrBeAppendedTo) {
+  WriteSparse(bob.folder, "fits", 99'999'999);
+  WriteSparse(bob.folder, "nine digits", 100'000'000);
+  bob.folder.Write("line\nbreak", "");
+  bob.folder.Write(std::string(200, 'p') + "/" + std::string(55, 'q'), "");
+  fs::create_hard_link(bob.folder.Write("one", ""), bob.folder.Text("other"));
+  fs::create_symlink("fits", bob.folder.Text("link"));
+  EXPECT_THAT(ListLocalFiles(bob.folder.Text()), testing::ElementsAre(testing::Key("fits")));
+}
+
+TEST_F(SpecialFilesTest, FilesLeftOutOfTheListingComeWhole) {
+  for (const char* name : {"d/a,b", "d/line\nbreak", "d/z"}) {
+    alice.folder.Write(name, "abcdef");
+    bob.folder.Write(std::string("part/") + name, "abc");
+  }
+  Offer("d");
+  Accept("d", bob.folder.Text("part"));
+  ExpectDelivered();
+}
+
+TEST_F(SpecialFilesTest, RelativePathsLinksAndDotsNameWhatTheUserMeans) {
+  alice.folder.Write("d/a", "abc");
+  const test::TempFolder elsewhere;
+  fs::create_directory_symlink(alice.folder.Text("d"), elsewhere.Text("link"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(alice.folder.Text());
+  for (const std::string& path : {std::string("d"), std::string("d/."), elsewhere.Text("link")}) {
+    fs::remove_all(bob.folder.Text("d"));
+    EXPECT_TRUE(alice.engine->AddShare(bob.peer.jid(), path));
+    simulation.RunFor(100);
+    Accept("");
+    simulation.RunFor(0);
+    ExpectDelivered();
+  }
+  fs::current_path(previous);
+}
+
+TEST_F(SpecialFilesTest, APipeIsNotOpened) {
+  ASSERT_EQ(mkfifo(alice.folder.Text("pipe").c_str(), 0600), 0);
+  Offer("pipe");
+  Accept("pipe");
+  Finish();
+  EXPECT_EQ(bob.state(), FS_FAILURE);
+}
+
+}  // namespace
+}  // namespace p2p
