@@ -53,7 +53,8 @@ bool CFileSignal::Offer(Operation operation, const SessionID& id, const Args&...
 
 void CFileSignal::Follow(p2p::FileTrans* engine) {
   const auto forward = [this](auto& signal, auto operation) {
-    signal.Connect(this, [this, operation](const auto&... args) { Offer(operation, args...); });
+    signal.Connect(this,
+                   [this, operation](const auto&... args) { this->Offer(operation, args...); });
   };
   engine->SignalShareState.Connect(
       this, [this, engine](const SessionID& id, p2p::FileShareState state, int error) {
