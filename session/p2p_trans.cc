@@ -13,6 +13,9 @@ namespace {
 constexpr char kUserAgent[] = "dadev";
 
 struct Registry {
+  // Held while a front end comes or goes, so that what belongs to "the signaling thread" never has
+  // two of them at once. Taken before `mutex`.
+  std::mutex turnover;
   std::mutex mutex;
   std::unique_ptr<P2pTrans> front_end;
   base::ThreadLink signaling_thread;
@@ -27,6 +30,7 @@ Registry& TheRegistry() {
 
 void P2pTrans::Create(base::Thread* signaling_thread, IStatisticsSink* statistics) {
   Registry& registry = TheRegistry();
+  const std::lock_guard turn(registry.turnover);
   const std::lock_guard lock(registry.mutex);
   if (!registry.front_end) {
     registry.front_end = std::make_unique<P2pTrans>(signaling_thread);
@@ -42,7 +46,8 @@ void P2pTrans::Delete(P2pTrans& front_end) {
   // Those who hear of their sessions' end may still call in.
   front_end.session_manager_->TerminateAll();
 
-  std::unique_ptr<P2pTrans> doomed;  // Outlives the lock.
+  const std::lock_guard turn(registry.turnover);
+  std::unique_ptr<P2pTrans> doomed;  // Outlives the second lock.
   const std::lock_guard lock(registry.mutex);
   doomed = std::move(registry.front_end);
   registry.signaling_thread.Set(nullptr);
