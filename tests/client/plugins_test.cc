@@ -9,7 +9,6 @@
 #include "client/msg_notifier.h"
 #include "client/network.h"
 #include "tests/client/host_test.h"
-#include "tests/support/fake_clock.h"
 #include "tests/support/stream_splitter.h"
 
 namespace test {
@@ -26,7 +25,7 @@ using testing::StartsWith;
 #define REGISTER "<query xmlns='jabber:iq:register'"
 
 template <typename Plugin>
-class PluginTest : protected FakeClock, public HostTest {
+class PluginTest : protected WithFakeClock, public HostTest {
  protected:
   void SetUp() override {
     OnItsThread([&] { network().AddPlugin(plugin_.get()); });
@@ -279,16 +278,16 @@ TEST_F(GatewayTest, LogsOutAndInAgain) {
   EXPECT_EQ(Events(), "1000/1 1005/1");
   Receive("<presence from='msn'/><presence from='msn' type='unavailable'/>");
   EXPECT_EQ(Events(), "1016/1");
-  Advance(200'000);
+  clock_.Advance(200'000);
   EXPECT_THAT(Requests(), IsEmpty()) << "a presence stops the timer";
 }
 
 TEST_F(GatewayTest, ALoginFailsAfterTwoMinutes) {
   EXPECT_EQ(msn_->SetAutoLogin(false), 0);
   EXPECT_THAT(Requests(), ElementsAre(kCheck));
-  Advance(119'000);
+  clock_.Advance(119'000);
   EXPECT_THAT(Requests(), IsEmpty());
-  Advance(2'000);
+  clock_.Advance(2'000);
   Receive("");
   EXPECT_THAT(Requests(), ElementsAre(kLogOut));
   EXPECT_EQ(Events(), "1005/1");
