@@ -1,0 +1,104 @@
+// Items arrive whole, on every kind of path.
+
+#include <list>
+
+#include "tests/lab/transfer/transfers.h"
+
+namespace lab {
+namespace {
+
+using testing::ElementsAre;
+
+struct Way {
+  const char* name;
+  Route route;
+  double loss;
+  uint64_t large_file;
+};
+
+constexpr Way kWays[] = {
+    {"Direct", Route::kDirect, 0, 64 * kMebibyte + 1},
+    {"ByStun", Route::kStun, 0, 16 * kMebibyte + 1},
+    {"ByRelay", Route::kRelay, 0, 16 * kMebibyte + 1},
+    {"DirectWithLoss", Route::kDirect, 0.05, 4 * kMebibyte + 1},
+    {"ByRelayWithLoss", Route::kRelay, 0.05, 4 * kMebibyte + 1},
+};
+
+class WayTest : public TransferTest, public testing::WithParamInterface<Way> {};
+
+TEST_P(WayTest, CarriesAnEmptyFileALargeFileAndANestedFolder) {
+  const Way& way = GetParam();
+  PeerPair pair(way.route);
+  pair.bob_host.Lose(way.loss);
+  if (way.route == Route::kStun) {
+    // The relay is ready sooner, and would carry these few bytes before STUN has had its turn.
+    const auto relay = pair.relay->address(p2p::Protocol::kUdp).address;
+    pair.alice_host.Block("udp dport " + std::to_string(relay.port()));
+    pair.bob_host.Block("udp dport " + std::to_string(relay.port()));
+  }
+
+  Transfer transfers[] = {
+      {pair.alice, pair.bob, MakeFile(outbox_ / "empty", 0)},
+      {pair.alice, pair.bob, MakeFile(outbox_ / "große Datei #1 + 50%?.bin", way.large_file)},
+      {pair.alice, pair.bob, MakeNestedFolder(outbox_ / "相册 é")},
+  };
+  for (Transfer& transfer : transfers) transfer.Accept(inbox_);
+  for (const Transfer& transfer : transfers) transfer.ExpectWhole();
+
+  EXPECT_EQ(Hashes(inbox_), Hashes(outbox_));
+  EXPECT_EQ(pair.relay->relayed_bytes() > way.large_file, way.route == Route::kRelay);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WayTest, testing::ValuesIn(kWays),
+                         [](const auto& row) { return row.param.name; });
+
+TEST_F(TransferTest, SeveralRunAtOnceInBothDirections) {
+  PeerPair pair(Route::kDirect);
+  std::list<Transfer> transfers;
+  for (const std::string number : {"1", "2", "3"}) {
+    transfers.emplace_back(pair.alice, pair.bob, MakeFile(outbox_ / ("a" + number), 4 * kMebibyte));
+    transfers.emplace_back(pair.bob, pair.alice, MakeFile(outbox_ / ("b" + number), 4 * kMebibyte));
+  }
+  transfers.emplace_back(pair.alice, pair.bob, MakeNestedFolder(outbox_ / "a"));
+  transfers.emplace_back(pair.bob, pair.alice, MakeNestedFolder(outbox_ / "b"));
+
+  // None may finish before all are under way.
+  pair.bob_host.Block("ip protocol udp meta length > 1000");
+  for (Transfer& transfer : transfers) transfer.Accept(inbox_);
+  for (const Transfer& transfer : transfers) transfer.sender.Await({"progress", transfer.key});
+  pair.bob_host.Restore();
+
+  for (const Transfer& transfer : transfers) transfer.ExpectWhole();
+}
+
+TEST_F(TransferTest, TellsBothHostsOfTheOfferTheAnswerAndTheProgress) {
+  constexpr uint64_t kSize = 2 * kMebibyte;
+  PeerPair pair(Route::kDirect);
+  pair.bob_host.Shape(8000);  // Two seconds' worth, and so several reports.
+  MakeFile(outbox_ / "album" / "photo", kSize);
+
+  Transfer transfer(pair.alice, pair.bob, outbox_ / "album", "<look> & 看");
+  EXPECT_THAT(transfer.offer, ElementsAre(pair.alice.jid(), "album", "folder",
+                                          std::to_string(kSize), "<look> & 看"));
+  transfer.Accept(inbox_, {}, "gladly");
+  EXPECT_THAT(pair.alice.Await({"accepted", transfer.key}), ElementsAre("gladly"));
+  transfer.ExpectWhole();
+
+  EXPECT_EQ(pair.alice.Take({"entry", transfer.key}), Words{"album/photo"});
+  EXPECT_EQ(pair.bob.Take({"entry", transfer.key}), Words{"photo"});
+  for (Peer* peer : {&pair.alice, &pair.bob}) {
+    SCOPED_TRACE(peer->jid());
+    uint64_t done = 0;
+    uint64_t speed = 0;
+    while (const auto progress = peer->Take({"progress", transfer.key})) {
+      EXPECT_EQ(progress->at(1), std::to_string(kSize));
+      done = std::stoull(progress->at(0));
+      speed = std::max<uint64_t>(speed, std::stoull(progress->at(3)));
+    }
+    EXPECT_THAT(done, testing::AllOf(testing::Gt(kSize / 8), testing::Le(kSize)));
+    EXPECT_GT(speed, 0);
+  }
+}
+
+}  // namespace
+}  // namespace lab
