@@ -60,5 +60,6 @@ class Family {
 std::unique_ptr<Family> MakeLoginFamily(IJNetWork* network);
 std::unique_ptr<Family> MakeChatFamily(IJNetWork* network);
 std::unique_ptr<Family> MakeFileFamily(IJNetWork* network);
+std::unique_ptr<Family> MakeQueryFamily(IJNetWork* network);
 
 }  // namespace peer

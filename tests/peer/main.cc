@@ -11,6 +11,7 @@ namespace {
 constexpr std::unique_ptr<Family> (*kFamilies[])(IJNetWork*) = {
     MakeChatFamily,
     MakeFileFamily,
+    MakeQueryFamily,
     // Last, so that every other family has heard of a state by the time it is reported.
     MakeLoginFamily,
 };
