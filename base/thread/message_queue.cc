@@ -162,6 +162,7 @@ bool MessageQueue::Matches(const Message& message, const MessageHandler* handler
 }
 
 void MessageQueue::Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed) {
+  if (on_clear_) on_clear_(handler, id);
   const auto take = [&](Message& message, std::atomic<int> MessageHandler::*count) {
     if (!Matches(message, handler, id)) return false;
     if (message.handler) --(message.handler->*count);

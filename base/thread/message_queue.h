@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,9 +81,11 @@ class MessageQueue {
   void Activate();
   void Deactivate();
 
-  // Moves the matching messages to `removed`, for the caller to delete outside every lock.
-  virtual void Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed);
   virtual void ReceiveSends() {}
+
+  // Runs first whenever messages are cleared. It is no virtual function, because the manager clears
+  // from any thread, also while a subclass's destructor is changing the type of this object.
+  std::function<void(MessageHandler* handler, uint32_t id)> on_clear_;
 
  private:
   friend class MessageQueueManager;
@@ -101,6 +104,8 @@ class MessageQueue {
   bool Await(Message* message, int wait_ms, bool keep);
   bool TakeDue(Message* message, bool keep);
   void PromoteDelayed();
+  // Moves the matching messages to `removed`, for the caller to delete outside every lock.
+  void Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed);
 
   std::unique_ptr<SocketServer> own_socket_server_;
   SocketServer* socket_server_;

@@ -76,7 +76,11 @@ Thread::PendingSend* Thread::Waiter::FindDeadlock() {
 }
 
 Thread::Thread(SocketServer* socket_server)
-    : MessageQueue(socket_server), serial_(ThreadManager::Add(this)) {}
+    : MessageQueue(socket_server), serial_(ThreadManager::Add(this)) {
+  on_clear_ = [this](MessageHandler* handler, uint32_t id) {
+    if (!handler || handler->sent_count_ > 0) ReleaseSenders(handler, id);
+  };
+}
 
 Thread::~Thread() {
   Thread::Stop();
@@ -188,11 +192,6 @@ void Thread::Serve(PendingSend* send, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   send->handled = true;
   send->sender.Release();
-}
-
-void Thread::Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed) {
-  if (!handler || handler->sent_count_ > 0) ReleaseSenders(handler, id);
-  MessageQueue::Extract(handler, id, removed);
 }
 
 void Thread::ReleaseSenders(MessageHandler* handler, uint32_t id) {

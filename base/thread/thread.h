@@ -75,7 +75,6 @@ class Thread : public MessageQueue {
 
  protected:
   virtual void Run();
-  void Extract(MessageHandler* handler, uint32_t id, std::vector<Message>* removed) override;
   void ReceiveSends() override;
 
  private:

@@ -97,6 +97,26 @@ TEST(Thread, ThreadsSendPostAndDestroyHandlersAtEachOther) {
   for (const int count : served) EXPECT_EQ(count, 2 * kRounds);
 }
 
+TEST(Thread, SubclassMayGoWhileHandlersDieElsewhere) {
+  struct Derived : Thread {};
+  std::atomic<bool> done = false;
+  std::thread other([&] {
+    MessageQueue queue;
+    while (!done) {
+      MessageHandler doomed;
+      queue.Post(&doomed);
+    }
+  });
+  const auto payload = std::make_shared<int>();
+  for (int round = 0; round < 2000; ++round) {
+    Derived thread;
+    thread.Post(nullptr, 0, MakeMessageData(payload));
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(payload.use_count(), 1);
+}
+
 TEST(Thread, StrangersSendDoesNotBreakIntoAWaitingThread) {
   Thread waiting, worker;
   waiting.Start();
