@@ -32,7 +32,10 @@ QName XmlParser::ParseContext::ResolveQName(std::string_view name, bool is_attri
   if (colon == std::string_view::npos) {
     return {is_attribute ? "" : *namespaces_.NsForPrefix(""), name};
   }
-  const std::optional<std::string_view> ns = namespaces_.NsForPrefix(name.substr(0, colon));
+  const std::string_view prefix = name.substr(0, colon);
+  std::optional<std::string_view> ns = namespaces_.NsForPrefix(prefix);
+  // Declaring a reserved prefix is unwise but well-formed, so any stranger can have one delivered.
+  if (!ns) ns = namespaces_.DeclaredNs(prefix);
   if (!ns) return QN_EMPTY;
   return {*ns, name.substr(colon + 1)};
 }

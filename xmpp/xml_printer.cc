@@ -47,6 +47,16 @@ Character ReadCharacter(std::string_view text) {
   return {length, c >= kSmallestOfLength[length] && IsXmlCharacter(c)};
 }
 
+bool IsDeclaration(const XmlAttr& attr) {
+  return attr.Name() == QN_XMLNS || attr.Name().Namespace() == NS_XMLNS;
+}
+
+// XML's own namespaces have fixed prefixes and may not be declared. Servers still pass a stranger's
+// "xml:" names on with such declarations, and close the stream of whoever echoes one.
+bool IsForbiddenDeclaration(const XmlAttr& attr) {
+  return IsDeclaration(attr) && (attr.Value() == NS_XML || attr.Value() == NS_XMLNS);
+}
+
 void AppendEscaped(std::string& out, std::string_view text, Context context) {
   size_t copied = 0;
   for (size_t at = 0; at < text.size();) {
@@ -110,6 +120,7 @@ void XmlPrinter::PrintStartTag(const XmlElement& element) {
   out_ += '<';
   namespaces_.FormatQName(element.Name(), /*is_attribute=*/false, out_);
   for (const XmlAttr& attr : element.Attrs()) {
+    if (IsForbiddenDeclaration(attr)) continue;
     out_ += ' ';
     namespaces_.FormatQName(attr.Name(), /*is_attribute=*/true, out_);
     PrintValue(attr.Value());
@@ -122,11 +133,8 @@ void XmlPrinter::PrintStartTag(const XmlElement& element) {
 
 void XmlPrinter::DeclareOwnNamespaces(const XmlElement& element) {
   for (const XmlAttr& attr : element.Attrs()) {
-    if (attr.Name() == QN_XMLNS) {
-      namespaces_.AddXmlns("", attr.Value());
-    } else if (attr.Name().Namespace() == NS_XMLNS) {
-      namespaces_.AddXmlns(attr.Name().LocalPart(), attr.Value());
-    }
+    if (!IsDeclaration(attr) || IsForbiddenDeclaration(attr)) continue;
+    namespaces_.AddXmlns(attr.Name() == QN_XMLNS ? "" : attr.Name().LocalPart(), attr.Value());
   }
 }
 

@@ -56,6 +56,10 @@ std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix)
     if (prefix == STR_XMLNS) return NS_XMLNS;
     return std::nullopt;
   }
+  return DeclaredNs(prefix);
+}
+
+std::optional<std::string_view> XmlnsStack::DeclaredNs(std::string_view prefix) const {
   for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
     if (it->prefix == prefix) return it->ns;
   }

@@ -34,7 +34,10 @@ class XmlnsStack {
   // Oldest first.
   std::span<const Declaration> declarations() const { return declarations_; }
 
+  // Prefixes that begin with "xml" are reserved: only "xml" and "xmlns" stand for anything.
   std::optional<std::string_view> NsForPrefix(std::string_view prefix) const;
+  // By the declarations alone.
+  std::optional<std::string_view> DeclaredNs(std::string_view prefix) const;
   bool PrefixMatchesNs(std::string_view prefix, std::string_view ns) const;
   // Attributes cannot use the default namespace.
   std::optional<std::string_view> PrefixForNs(std::string_view ns, bool is_attribute) const;

@@ -133,7 +133,7 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
       {"<a p:b=''/>", 2},
       {"<a><b xmlns:p='n'/><p:c/></a>", 2},
       {"<a xmlns:p=''/>", 2},
-      {"<XMLp:a xmlns:XMLp='n'/>", 2},
+      {"<XMLp:a/>", 2},
       {"<a xmlns:p='n' xmlns:q='n' p:x='' q:x=''/>", 2},
       {"<?xml version='1.1'?><a/>", 2},
       {"<?xml version='1.0' standalone='no'?><a/>", 2},
@@ -190,6 +190,20 @@ TEST(XmlPrinterTest, APrefixThatIsHiddenIsNotUsed) {
   EXPECT_EQ(stack.PrefixForNs("outer", false), std::nullopt);
   stack.RemoveXmlns();
   EXPECT_EQ(stack.PrefixForNs("outer", false), "p");
+}
+
+TEST(XmlPrinterTest, ReservedNamesAreReadAndPrintedAsNamespacesAllow) {
+  const std::string xml = NS_XML;
+  const std::pair<std::string, const char*> kCases[] = {
+      {"<a xmlns:p='" + xml + "' p:x='1'/>", R"(<a xml:x="1"/>)"},
+      {"<a xmlns='" + xml + "'><b xmlns='n'/></a>", R"(<xml:a><b xmlns="n"/></xml:a>)"},
+      {"<XMLp:a xmlns:XMLp='n'/>", R"(<n:a xmlns:XMLp="n" xmlns:n="n"/>)"},
+  };
+  for (const auto& c : kCases) {
+    const auto element = XmlElement::ForStr(c.first);
+    ASSERT_TRUE(element) << c.first;
+    EXPECT_EQ(element->Str(), c.second);
+  }
 }
 
 TEST(XmlPrinterTest, SuggestsPrefixes) {

@@ -42,6 +42,10 @@ class User : public base::HasSlots {
     thread_.Invoke([&] { thread_.pump()->SendStanza(stanza); });
   }
 
+  void SendRaw(const std::string& text) {
+    thread_.Invoke([&] { thread_.client()->SendRaw(text); });
+  }
+
   void LogOut() { thread_.Disconnect(); }
 
   testing::AssertionResult Await(const std::string& entry) {
@@ -65,6 +69,8 @@ class User : public base::HasSlots {
     Inbox(XmppClient* client, User* user) : XmppTask(client, HandlerLevel::kAll), user_(user) {}
 
     bool HandleStanza(const XmlElement& stanza) override {
+      if (stanza.Attr(QN_TYPE) == STR_GET) return false;
+      if (stanza.Attr(QN_TYPE) == STR_ERROR) user_->Note("refused " + stanza.Attr(QN_ID));
       user_->Note(stanza.Attr(QN_FROM) + ": " + stanza.TextNamed(QN_BODY) +
                   stanza.TextNamed(QN_STATUS));
       return true;
@@ -167,6 +173,24 @@ TEST(XmppLabTest, HostileTextsArriveAsTextAndKeepTheStreamOpen) {
   alice.Send(ToBob(QN_MESSAGE, QN_BODY, "still there"));
   EXPECT_TRUE(bob.Await(": still there"));
   EXPECT_THAT(bob.diary(), Not(HasSubstr("too deep")));
+}
+
+// The server passes "xml:" names on with declarations that it does not take back.
+TEST(XmppLabTest, TheEchoOfAStrangersRequestKeepsTheStreamOpen) {
+  lab::Prosody prosody;
+  User alice(SettingsFor("alice", prosody));
+  User bob(SettingsFor("bob", prosody));
+  ASSERT_TRUE(alice.Await("open") && bob.Await("open"));
+
+  const char* const kPayloads[] = {"<q xmlns='x' xml:odd='1'/>",
+                                   "<q xmlns='x'><xml:odd><r/></xml:odd></q>",
+                                   "<xmlish:q xmlns:xmlish='x' xmlish:a='1'/>"};
+  int id = 0;
+  for (const char* payload : kPayloads) {
+    const std::string name = "odd" + std::to_string(++id);
+    alice.SendRaw("<iq type='get' to='bob@lab.example/lab' id='" + name + "'>" + payload + "</iq>");
+    ASSERT_TRUE(alice.Await("refused " + name)) << payload << '\n' << bob.diary() << bob.trace();
+  }
 }
 
 TEST(XmppLabTest, AWrongPasswordAConflictAndADeadServerAreEachReported) {
