@@ -22,7 +22,9 @@ std::string WithoutCredentials(std::string_view bytes) {
   for (size_t tag = trace.find("<auth "); tag != std::string::npos;
        tag = trace.find("<auth ", tag + 1)) {
     const size_t tag_end = trace.find('>', tag);
-    if (tag_end == std::string::npos || trace.find(NS_SASL, tag) > tag_end) continue;
+    if (tag_end == std::string::npos) break;
+    const std::string_view start_tag(&trace[tag], tag_end - tag);
+    if (start_tag.find(NS_SASL) == std::string_view::npos) continue;
     const size_t text = tag_end + 1;
     trace.erase(text, trace.find('<', text) - text);
   }
