@@ -50,8 +50,8 @@ bool IsValidDomain(std::string_view domain) {
 
 }  // namespace
 
-struct Jid::Data {
-  Data(std::string_view node, std::string_view domain, std::string_view resource)
+struct JidData {
+  JidData(std::string_view node, std::string_view domain, std::string_view resource)
       : node(node), domain(domain), resource(resource) {
     for (char& c : this->domain) c = base::ToLowerAscii(c);
   }
@@ -73,12 +73,12 @@ Jid::Jid(std::string_view text) {
 Jid::Jid(std::string_view node, std::string_view domain, std::string_view resource) {
   if (IsMadeOf(node, kMaxPartLength, kIsNodeByte) && IsValidDomain(domain) &&
       IsMadeOf(resource, kMaxPartLength, kIsResourceByte)) {
-    data_ = std::make_shared<Data>(node, domain, resource);
+    data_ = std::make_shared<JidData>(node, domain, resource);
   }
 }
 
 Jid::Jid(bool special, std::string_view text) {
-  if (special) data_ = std::make_shared<Data>(text, "", "");
+  if (special) data_ = std::make_shared<JidData>(text, "", "");
 }
 
 const std::string& Jid::Node() const { return data_ ? data_->node : STR_EMPTY(); }
@@ -89,7 +89,7 @@ Jid Jid::BareJid() const {
   if (!IsValid()) return {};
   if (data_->resource.empty()) return *this;
   Jid bare;
-  bare.data_ = std::make_shared<Data>(data_->node, data_->domain, "");
+  bare.data_ = std::make_shared<JidData>(data_->node, data_->domain, "");
   return bare;
 }
 

@@ -12,6 +12,8 @@
 
 namespace xmpp {
 
+struct JidData;
+
 class Jid {
  public:
   constexpr Jid() = default;
@@ -42,9 +44,7 @@ class Jid {
   uint32_t Hash() const;
 
  private:
-  struct Data;
-
-  std::shared_ptr<const Data> data_;
+  std::shared_ptr<const JidData> data_;
 };
 
 inline constinit const Jid JID_EMPTY;

@@ -56,16 +56,16 @@ constexpr const QName* kCommonNames[] = {
 
 }  // namespace
 
-struct QName::Record {
+struct QNameData {
   std::atomic<uint32_t> holders = 1;
   std::string texts;
 };
 
 // An open-addressed table whose slots are filled once and never emptied, so it needs no lock.
-class QName::Pool {
+class QNamePool {
  public:
-  static Pool& Get() {
-    static Pool pool;
+  static QNamePool& Get() {
+    static QNamePool pool;
     return pool;
   }
 
@@ -91,7 +91,7 @@ class QName::Pool {
  private:
   static constexpr uint32_t kSlots = 512;
 
-  Pool() {
+  QNamePool() {
     for (const QName* name : kCommonNames) Add(name);
   }
 
@@ -138,7 +138,7 @@ int QName::Compare(const QName& other) const {
 }
 
 void QName::Intern(bool permanent) {
-  Pool& pool = Pool::Get();
+  QNamePool& pool = QNamePool::Get();
   if (permanent && !pool.Find(*this)) {
     auto entry = std::make_unique<QName>(ns_, local_);
     if (pool.Add(entry.get())) static_cast<void>(entry.release());
@@ -150,7 +150,7 @@ void QName::Intern(bool permanent) {
 }
 
 void QName::CopyTexts() {
-  record_ = new Record;
+  record_ = new QNameData;
   record_->texts.reserve(ns_.size() + local_.size());
   const std::string_view texts = record_->texts.append(ns_).append(local_);
   local_ = texts.substr(ns_.size());

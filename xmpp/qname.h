@@ -17,6 +17,8 @@
 
 namespace xmpp {
 
+struct QNameData;
+
 class QName {
  public:
   constexpr QName() = default;
@@ -51,8 +53,7 @@ class QName {
   }
 
  private:
-  class Pool;
-  struct Record;
+  friend class QNamePool;
 
   // Namespaces are long and few, so their length tells them apart well enough.
   static constexpr uint32_t Hash(std::string_view ns, std::string_view local) {
@@ -74,7 +75,7 @@ class QName {
   std::string_view ns_ = "";
   std::string_view local_ = "";
   uint32_t hash_ = 0;
-  Record* record_ = nullptr;  // Null when the texts last as long as the process.
+  QNameData* record_ = nullptr;  // Null when the texts last as long as the process.
 };
 
 }  // namespace xmpp
