@@ -5,6 +5,7 @@
 
 #include "base/io/filesystem.h"
 #include "base/io/native_file.h"
+#include "base/thread/immortal.h"
 
 namespace base {
 namespace {
@@ -15,9 +16,8 @@ struct Names {
   std::string application;
 };
 
-// Never destroyed, so that it may be used while the process exits.
 Names& TheNames() {
-  static Names* const names = new Names;
+  static Immortal<Names> names;
   return *names;
 }
 

@@ -12,6 +12,7 @@
 #include "base/io/pathname.h"
 #include "base/text/ascii.h"
 #include "base/thread/clock.h"
+#include "base/thread/immortal.h"
 
 namespace base {
 namespace {
@@ -38,7 +39,7 @@ struct Sink {
 
 // Never destroyed: other threads, and other files' destructors, may log while the process exits.
 Sink& TheSink() {
-  static Sink* const sink = new Sink;
+  static Immortal<Sink> sink;
   return *sink;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/net/byte_order.h"
+
 namespace base {
 namespace {
 
@@ -10,10 +12,6 @@ constexpr size_t kLengthSize = 2;
 constexpr size_t kMaxPacketSize = 65535;
 // Larger than any frame, so ProcessInput always leaves room.
 constexpr size_t kBufferSize = 65538;
-
-size_t ReadLength(const char* frame) {
-  return static_cast<uint8_t>(frame[0]) << 8 | static_cast<uint8_t>(frame[1]);
-}
 
 }  // namespace
 
@@ -30,7 +28,8 @@ int AsyncTCPSocket::Send(const void* data, size_t size) {
   if (size > kMaxPacketSize) return Fail(SocketError::kMessageTooLong);
   if (!output_.empty()) return static_cast<int>(size);
 
-  const uint8_t length[kLengthSize] = {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+  char length[kLengthSize];
+  SetBE16(length, static_cast<uint16_t>(size));
   Append(length, sizeof(length));
   Append(data, size);
   const int sent = Flush();
@@ -76,8 +75,8 @@ bool AsyncTCPSocket::ProcessInput(char* data, size_t* size) {
   const SocketAddress sender = GetRemoteAddress();
   const char* frame = data;
   size_t left = *size;
-  while (left >= kLengthSize && left >= kLengthSize + ReadLength(frame)) {
-    const size_t length = ReadLength(frame);
+  while (left >= kLengthSize && left >= kLengthSize + GetBE16(frame)) {
+    const size_t length = GetBE16(frame);
     if (!SignalReadPacket(frame + kLengthSize, length, sender, this)) return false;
     frame += kLengthSize + length;
     left -= kLengthSize + length;
