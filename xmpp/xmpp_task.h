@@ -37,6 +37,8 @@ class XmppTask : public base::Task, public XmppStanzaHandler, public base::HasSl
 
   bool HandleStanza(const XmlElement& /*stanza*/) override { return false; }
   virtual void OnDisconnect() { Error(); }
+  // The state in which the task ends when all goes well.
+  virtual int GetSuccessState() const { return kDone; }
 
   // Leaves out each attribute that would be empty.
   static XmlElement MakeIq(std::string_view type, const Jid& to, std::string_view id);

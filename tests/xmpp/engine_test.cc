@@ -350,7 +350,12 @@ TEST(SaslTest, HandlersChooseOnlyWhatTheyShould) {
   EXPECT_EQ(plain.CreateSaslMechanism("TAMU-SSO"), nullptr);
   EXPECT_EQ(cookie.CreateSaslMechanism("X-DADEV-COOKIE"), nullptr);
   EXPECT_EQ(cookie.CreateSaslMechanism("PLAIN")->StartSaslAuth()->BodyText(), "AAA=");
-  EXPECT_EQ(plain.CreateSaslMechanism("PLAIN")->StartSaslAuth()->BodyText(), "AGFsaWNlAA==");
+
+  // The outcome of one attempt leaves a mechanism as it was.
+  const auto mechanism = plain.CreateSaslMechanism("PLAIN");
+  mechanism->HandleSaslFailure(XmlElement(QN_SASL_FAILURE));
+  mechanism->HandleSaslSuccess(XmlElement(QN_SASL_SUCCESS));
+  EXPECT_EQ(mechanism->StartSaslAuth()->BodyText(), "AGFsaWNlAA==");
 }
 
 TEST(SaslTest, AHandlerOrMechanismThatGivesNothingFailsTheLogIn) {

@@ -45,7 +45,7 @@ class OneShot : public XmppTask {
  private:
   int ProcessStart() override {
     SendStanza(MakeIq(STR_GET, JID_EMPTY, task_id()));
-    return kDone;
+    return GetSuccessState();
   }
 };
 

@@ -71,6 +71,7 @@ TEST(XmlElementTest, EveryChangeLeavesTheEndOfTheChildrenRight) {
       {[](XmlElement& e) { e.SetBodyText(""); }, "!"},
       {[](XmlElement& e) { e.SetBodyText("s").SetBodyText(e.BodyText()); }, "s!"},
       {[](XmlElement& e) { e.ClearChildren(); }, "!"},
+      {[](XmlElement& e) { e.FirstChild()->NextChild()->AsText()->SetText("u"); }, "<b/>u<b/>!"},
       {[](XmlElement& e) { e.ClearNamedChildren(e.FirstElementName()); }, "t!"},
       {[](XmlElement& e) { e.RemoveChildAfter(nullptr); }, "t<b/>!"},
       {[](XmlElement& e) { e.RemoveChildAfter(e.FirstChild()->NextChild()); }, "<b/>t!"},

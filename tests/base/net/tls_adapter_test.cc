@@ -80,6 +80,7 @@ class TlsAdapterTest : public testing::Test {
 };
 
 TEST_F(TlsAdapterTest, PassesBytesThroughUntilStartedAndNoneDuringTheHandshake) {
+  ASSERT_TRUE(InitializeSSL());
   far_->CompleteConnect();
   far_->Deliver("plain");
   socket_->Send("starttls ", 9);

@@ -86,6 +86,22 @@ TEST_F(MessageQueueTest, StoppingQueueDrainsAndRefusesAllButDisposals) {
   EXPECT_EQ(queue_.GetDelay(), kForever);
 }
 
+TEST_F(MessageQueueTest, WaitsInTheServerThatItIsGivenAndMarksUrgentMessages) {
+  constexpr int kHourMs = 3'600'000;
+  MessageQueue queue;
+  queue.set_socketserver(queue_.socketserver());
+  const uint32_t elapsed = ElapsedSinceStart();
+  Message message;
+  EXPECT_FALSE(queue.Get(&message, kHourMs));
+  EXPECT_EQ(TimeDiff(ElapsedSinceStart(), elapsed), kHourMs);
+
+  for (const bool time_sensitive : {true, false}) {
+    queue.Post(&recorder_, 1, nullptr, time_sensitive);
+    ASSERT_TRUE(queue.Get(&message, 0));
+    EXPECT_EQ(message.deadline, time_sensitive ? Time() + 150 : 0);
+  }
+}
+
 TEST_F(MessageQueueTest, TimerKeepsOnlyItsLastStartAndMayDieInItsCallback) {
   const uint32_t start = Time();
   int fired_after = 0;

@@ -179,6 +179,16 @@ class Work : public SignalThread {
   const std::shared_future<void> go_;
 };
 
+TEST(SignalThread, NeverStartedItOutlastsAReleaseButNotADestroy) {
+  std::string log;
+  SignalThread* const work = new Work(&log, {});
+  work->SetPriority(ThreadPriority::kIdle);
+  work->Release();
+  EXPECT_EQ(log, "");
+  work->Destroy();
+  EXPECT_EQ(log, "deleted");
+}
+
 TEST(SignalThread, DeletesItselfOnceWorkAndOwnerAreDone) {
   using Step = void (SignalThread::*)();
   const struct {

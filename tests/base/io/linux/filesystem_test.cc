@@ -154,6 +154,15 @@ TEST_F(LinuxFilesystemTest, KeepsApplicationDataInTheUsersFolder) {
   SetApplicationName("");
 }
 
+TEST_F(LinuxFilesystemTest, SaysSoWhenThereIsNoTemporaryFolder) {
+  const ScopedVariable temporary("TMPDIR", "/dev/null/none");
+  Pathname path;
+  testing::internal::CaptureStdout();
+  const bool created = CreateUniqueFile(&path, /*create_empty=*/true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Get temp failed\n");
+  EXPECT_FALSE(created);
+}
+
 TEST(LinuxFileStreamTest, AFullDiskThatShowsOnlyAtCloseIsReported) {
   for (const size_t buffer_size : {0, 100}) {
     auto file = std::make_unique<FileStream>(buffer_size);
