@@ -1,7 +1,5 @@
 #include "http/tar_selection.h"
 
-#include <algorithm>
-
 #include "base/text/ascii.h"
 #include "http/tar_format.h"
 
@@ -14,16 +12,29 @@ void TarSelection::RenameTopFolder(std::string_view from, std::string_view to) {
   renamed_to_ = std::string(to) + '/';
 }
 
-void TarSelection::Rename(std::string& path) const {
-  if (path.starts_with(renamed_from_)) path.replace(0, renamed_from_.size(), renamed_to_);
+bool TarSelection::PassesFilters(std::string_view path, bool ignore_case) const {
+  return filters_.empty() || FindFilter(path, ignore_case);
 }
 
-bool TarSelection::PassesFilters(std::string_view path, bool ignore_case) const {
-  const auto selects = [&](const std::string& filter) {
+const std::string* TarSelection::FindFilter(std::string_view path, bool ignore_case) const {
+  for (const std::string& filter : filters_) {
     const std::string_view part = IsTarFolder(filter) ? path.substr(0, filter.size()) : path;
-    return ignore_case ? EqualsIgnoreCase(part, filter) : part == filter;
-  };
-  return filters_.empty() || std::any_of(filters_.begin(), filters_.end(), selects);
+    if (ignore_case ? EqualsIgnoreCase(part, filter) : part == filter) return &filter;
+  }
+  return nullptr;
+}
+
+std::string TarSelection::ListedPath(std::string path) const {
+  if (path.starts_with(renamed_from_)) path.replace(0, renamed_from_.size(), renamed_to_);
+  return path;
+}
+
+std::optional<std::string> TarSelection::Destination(std::string path) const {
+  if (StartsWithIgnoreCase(path, renamed_from_)) path.replace(0, renamed_from_.size(), renamed_to_);
+  if (PassesFilters(path, /*ignore_case=*/false)) return path;
+  const std::string* const filter = FindFilter(path, /*ignore_case=*/true);
+  if (!filter) return std::nullopt;
+  return path.replace(0, filter->size(), *filter);
 }
 
 bool TarSelection::IsListedFolder(std::string_view path) const {

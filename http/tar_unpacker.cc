@@ -58,20 +58,22 @@ TarStep TarUnpacker::TakeZeros(std::span<const char> data) {
 TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   const bool folder = IsTarFolder(entry.path);
   if (entry.path.starts_with(kSameFolder)) entry.path.erase(0, kSameFolder.size());
-  selection_->Rename(entry.path);
+  const std::string listed_path = selection_->ListedPath(entry.path);
   // Also for an entry that is skipped: the producer left out what was listed, all the same.
-  data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(entry.path, entry.size);
+  data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(listed_path, entry.size);
   zeros_left_ = TarPadding(data_left_);
   if (entry.path.empty()) return {};
-  if (!TarTarget::IsSafePath(entry.path)) {
+  const std::optional<std::string> destination = selection_->Destination(entry.path);
+  if (!TarTarget::IsSafePath(destination.value_or(entry.path))) {
     LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
     return {.unsafe_name = true};
   }
-  if (!selection_->PassesFilters(entry.path, /*ignore_case=*/true)) return {};
+  if (!destination) return {};
+  entry.path = *destination;
 
   int error = target_.EnterFolderOf(entry.path);
   if (error != 0 || folder) return {.error = error};
-  error = target_.OpenFile(entry, selection_->ListedFileSize(entry.path), file_);
+  error = target_.OpenFile(entry, selection_->ListedFileSize(listed_path), file_);
   if (error == 0 && data_left_ == 0) error = CloseFile();
   if (error != 0) return {.error = error};
   return {.file_begun = TarEntry{Pathname(entry.path).filename(), data_left_}};

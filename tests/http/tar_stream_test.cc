@@ -115,8 +115,27 @@ TEST_F(TarStreamTest, ArchivesOnlyWhatTheFiltersName) {
   const std::string everything = Pack();
   filters = {"A/", "TOP"};
   EXPECT_TRUE(Unpack(everything));
-  EXPECT_EQ(Unpacked(), (FolderTree{{"a/", ""}, {"a/b.txt", "abc"}, {"top", ""}}));
-  EXPECT_THAT(entries, UnorderedElementsAre(Pair("b.txt", 3), Pair("top", 0)));
+  EXPECT_EQ(Unpacked(), (FolderTree{{"A/", ""}, {"A/b.txt", "abc"}, {"TOP", ""}}));
+  EXPECT_THAT(entries, UnorderedElementsAre(Pair("b.txt", 3), Pair("TOP", 0)));
+}
+
+TEST_F(TarStreamTest, AnEntryInAnotherCaseGoesIntoTheChosenFolderAndNotItsNeighbour) {
+  test::WriteTree(source.Text(), {{"Papers/deed", "forged"}});
+  test::WriteTree(target.Text("root/"), {{"Papers/deed", "mine"}});
+  const std::string archive = Pack();
+
+  TarStream unpacker;
+  unpacker.RenameTopFolder("papers", "papers(1)");
+  unpacker.AddFilter("papers(1)/");
+  // The producer finds no such path in the listing, and sends the whole file.
+  unpacker.set_listing({{"papers(1)/deed", {.size = 2}}});
+  ASSERT_TRUE(unpacker.Open(target.Text("root"), /*read=*/false));
+  unpacker.WriteAll(archive.data(), archive.size());
+  EXPECT_TRUE(unpacker.complete());
+  EXPECT_EQ(Unpacked(), (FolderTree{{"Papers/", ""},
+                                    {"Papers/deed", "mine"},
+                                    {"papers(1)/", ""},
+                                    {"papers(1)/deed", "forged"}}));
 }
 
 TEST_F(TarStreamTest, ARoundTripInPiecesOfAnySize) {
