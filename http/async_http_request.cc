@@ -27,12 +27,8 @@ void AsyncHttpRequest::Fetch(SocketFactory* sockets) {
   client_.set_pool(&pool);
 
   // For this port the proxy socket makes no tunnel, so the client talks to the proxy itself.
-  if (port_ == kHttpPort &&
-      (proxy_.type == ProxyType::kHttps || proxy_.type == ProxyType::kUnknown)) {
-    ProxyInfo proxy = proxy_;
-    proxy.type = ProxyType::kHttps;
-    client_.set_proxy(proxy);
-  }
+  const ProxyInfo proxy = AssumeHttpsIfUnknown(proxy_);
+  if (port_ == kHttpPort && proxy.type == ProxyType::kHttps) client_.set_proxy(proxy);
   client_.set_fail_redirect(fail_redirect_);
   client_.SetServer(SocketAddress(host_, port_, /*resolve=*/true));
 

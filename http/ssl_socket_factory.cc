@@ -23,9 +23,7 @@ std::unique_ptr<AsyncSocket> SslSocketFactory::CreateAsyncSocket(SocketType type
   if (!socket) return nullptr;
   if (hex_mode_) socket = WrapInLogging(std::move(socket));
 
-  ProxyInfo proxy = proxy_;
-  if (proxy.type == ProxyType::kUnknown) proxy.type = ProxyType::kHttps;
-  socket = WrapInProxy(std::move(socket), proxy, user_agent_);
+  socket = WrapInProxy(std::move(socket), AssumeHttpsIfUnknown(proxy_), user_agent_);
 
   if (!host_name_.empty()) {
     std::unique_ptr<SSLAdapter> secure = SSLAdapter::Create(std::move(socket));

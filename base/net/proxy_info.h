@@ -19,4 +19,10 @@ struct ProxyInfo {
   CryptString password;
 };
 
+// `proxy`, with an unknown type taken for HTTPS.
+inline ProxyInfo AssumeHttpsIfUnknown(ProxyInfo proxy) {
+  if (proxy.type == ProxyType::kUnknown) proxy.type = ProxyType::kHttps;
+  return proxy;
+}
+
 }  // namespace base

@@ -35,9 +35,7 @@ std::unique_ptr<base::AsyncSocket> PortProxySettings::CreateStreamSocket(
     base::SocketFactory* factory) const {
   auto socket = factory->CreateAsyncSocket(base::SocketType::kStream);
   if (!socket) return nullptr;
-  base::ProxyInfo route = proxy;
-  if (MayBeHttps()) route.type = base::ProxyType::kHttps;
-  return base::WrapInProxy(std::move(socket), route, user_agent);
+  return base::WrapInProxy(std::move(socket), base::AssumeHttpsIfUnknown(proxy), user_agent);
 }
 
 }  // namespace p2p

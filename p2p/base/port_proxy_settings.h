@@ -21,7 +21,7 @@ struct PortProxySettings {
 
   // Such a proxy seldom lets anything through that does not look like TLS.
   bool MayBeHttps() const {
-    return proxy.type == base::ProxyType::kHttps || proxy.type == base::ProxyType::kUnknown;
+    return base::AssumeHttpsIfUnknown(proxy).type == base::ProxyType::kHttps;
   }
 
   // A proxy of unknown type is spoken to as an HTTPS one. Null when the factory gives no socket.
