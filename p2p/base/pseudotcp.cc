@@ -24,6 +24,10 @@ constexpr int kIdleClockMs = 4000;
 constexpr int kClosedClockMs = 60'000;
 constexpr int kProbeGiveUpMs = 15'000;
 
+constexpr uint64_t kRttHistoryWeight = 63;  // Against 1 for a new sample.
+// Less than this fraction of the window is not worth a short segment.
+constexpr uint32_t kSillyWindowDivisor = 4;
+
 // Far beyond any window. They only keep a peer from making the counts wrap.
 constexpr int kMaxDupAcks = 255;
 constexpr uint32_t kMaxCongestionWindow = 1U << 30;
@@ -175,7 +179,7 @@ void PseudoTcp::SmoothRoundTrip(uint32_t rtt) {
     return;
   }
   const auto blend = [](uint64_t average, uint32_t sample) {
-    return static_cast<uint32_t>((63 * average + sample) / 64);
+    return static_cast<uint32_t>((kRttHistoryWeight * average + sample) / (kRttHistoryWeight + 1));
   };
   rttvar_ = blend(rttvar_, rtt > srtt_ ? rtt - srtt_ : srtt_ - rtt);
   srtt_ = blend(srtt_, rtt);
@@ -235,7 +239,7 @@ uint32_t PseudoTcp::SendableUnder(uint32_t window) const {
   const uint32_t usable = window - std::min(window, in_flight());
   const uint32_t wanted = std::min(unsent(), mss_);
   if (wanted <= usable) return wanted;
-  return usable * 4 < window ? 0 : usable;
+  return usable * kSillyWindowDivisor < window ? 0 : usable;
 }
 
 bool PseudoTcp::TransmitNew(uint32_t length) {

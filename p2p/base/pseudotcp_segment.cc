@@ -5,29 +5,41 @@
 #include "base/net/byte_order.h"
 
 namespace p2p {
+namespace {
+
+// The header opens with the conversation.
+constexpr size_t kSeqOffset = 4;
+constexpr size_t kAckOffset = 8;
+constexpr size_t kReservedOffset = 12;
+constexpr size_t kFlagsOffset = 13;
+constexpr size_t kWindowOffset = 14;
+constexpr size_t kTimestampOffset = 16;
+constexpr size_t kEchoOffset = 20;
+
+}  // namespace
 
 std::optional<Segment> Segment::Parse(std::string_view datagram) {
   if (datagram.size() < kHeaderSize) return std::nullopt;
   const char* in = datagram.data();
   return Segment{.conversation = base::GetBE32(in),
-                 .seq = base::GetBE32(in + 4),
-                 .ack = base::GetBE32(in + 8),
-                 .flags = static_cast<uint8_t>(in[13]),
-                 .window = base::GetBE16(in + 14),
-                 .timestamp = base::GetBE32(in + 16),
-                 .echo = base::GetBE32(in + 20),
+                 .seq = base::GetBE32(in + kSeqOffset),
+                 .ack = base::GetBE32(in + kAckOffset),
+                 .flags = static_cast<uint8_t>(in[kFlagsOffset]),
+                 .window = base::GetBE16(in + kWindowOffset),
+                 .timestamp = base::GetBE32(in + kTimestampOffset),
+                 .echo = base::GetBE32(in + kEchoOffset),
                  .payload = datagram.substr(kHeaderSize)};
 }
 
 void Segment::WriteHeader(char* out) const {
   base::SetBE32(out, conversation);
-  base::SetBE32(out + 4, seq);
-  base::SetBE32(out + 8, ack);
-  out[12] = 0;
-  out[13] = static_cast<char>(flags);
-  base::SetBE16(out + 14, window);
-  base::SetBE32(out + 16, timestamp);
-  base::SetBE32(out + 20, echo);
+  base::SetBE32(out + kSeqOffset, seq);
+  base::SetBE32(out + kAckOffset, ack);
+  out[kReservedOffset] = 0;
+  out[kFlagsOffset] = static_cast<char>(flags);
+  base::SetBE16(out + kWindowOffset, window);
+  base::SetBE32(out + kTimestampOffset, timestamp);
+  base::SetBE32(out + kEchoOffset, echo);
 }
 
 std::string Segment::ToString() const {
