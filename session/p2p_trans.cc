@@ -36,6 +36,7 @@ void P2pTrans::Create(base::Thread* signaling_thread, IStatisticsSink* statistic
     registry.front_end = std::make_unique<P2pTrans>(signaling_thread);
     registry.signaling_thread.Set(signaling_thread);
   }
+  registry.front_end->SetCarrier(kOtherCarrier);
   p2pStatistics::Instance()->SetReceiver(statistics);
 }
 
@@ -102,7 +103,6 @@ std::string P2pTrans::GetCarrier() const {
 }
 
 void P2pTrans::SetCarrier(const std::string& carrier) {
-  session_manager_->set_carrier(carrier);
   const std::lock_guard lock(carrier_mutex_);
   carrier_ = carrier;
 }

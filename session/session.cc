@@ -53,10 +53,9 @@ bool Session::Initiate(const std::string& to, XmlElements extra,
   for (auto& element : extra) elements.push_back(std::move(element));
   SendSessionMessage(message_type::kInitiate, std::move(elements));
 
-  // Gathering candidates takes a while, so it starts before the peer has answered.
-  for (const auto& channel : channels_) CreateP2PChannel(channel.first);
   SetState(STATE_SENTINITIATE);
-  transport_->ConnectChannels();
+  // Gathering candidates takes a while, so it starts before the peer has answered.
+  ConnectDefaultTransportChannels(/*create=*/true);
   return true;
 }
 
@@ -68,7 +67,9 @@ bool Session::Accept(std::unique_ptr<SessionDescription> description) {
   return true;
 }
 
+// Does nothing unless our user has accepted, and the peer is still to be told.
 void Session::SendAccept() {
+  if (state_ != STATE_RECEIVEDINITIATE || !description_ || !client_) return;
   SendSessionMessage(message_type::kAccept, WriteDescription());
   SetState(STATE_SENTACCEPT);
 }
@@ -152,6 +153,10 @@ void Session::SendSessionMessage(std::string_view type, XmlElements elements) {
   OutgoingMessage(this, MakeSessionMessage(remote_name_, id_, type, std::move(elements)));
 }
 
+void Session::SendAcknowledgementMessage(const XmlElement& stanza) {
+  OutgoingMessage(this, MakeAcknowledgement(stanza));
+}
+
 XmlElements Session::WriteDescription() const {
   XmlElements elements;
   elements.push_back(client_->TranslateSessionDescription(*description_));
@@ -213,6 +218,13 @@ Transport* Session::GetTransport(std::string_view ns) const {
 void Session::SetTransport() {
   if (std::exchange(transport_chosen_, true)) return;
   for (const auto& channel : channels_) BindChannel(*channel.second);
+  transport_->ConnectChannels();
+}
+
+void Session::ConnectDefaultTransportChannels(bool create) {
+  for (const auto& [name, proxy] : channels_) {
+    if (create && !transport_->HasChannel(name)) CreateP2PChannel(name);
+  }
   transport_->ConnectChannels();
 }
 

@@ -122,11 +122,13 @@ class Session : public base::HasSlots {
   void SetError(Error error);
   void SendSessionMessage(std::string_view type, XmlElements elements);
   XmlElements WriteDescription() const;
+  void SendAcknowledgementMessage(const XmlElement& stanza);
   void SendAccept();
 
   void CreateTransports();
   Transport* GetTransport(std::string_view ns) const;
   void SetTransport();
+  void ConnectDefaultTransportChannels(bool create);
   void BindChannel(TransportChannelProxy& proxy);
   std::unique_ptr<XmlElement> AddTransportAttributes(std::unique_ptr<XmlElement> element) const;
   void OnTransportWritable(Transport* transport);

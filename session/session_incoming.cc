@@ -17,6 +17,9 @@ namespace {
 using xmpp::QN_STANZA_BAD_REQUEST;
 using xmpp::QN_STANZA_NOT_ALLOWED;
 
+// Between a "transport-accept" and an "accept" that is ready at once.
+constexpr int kAcceptPauseMs = 10;
+
 bool IsTransport(const xmpp::XmlElement& element) {
   return element.Name().LocalPart() == kTransportElement;
 }
@@ -42,7 +45,7 @@ void Session::OnIncomingMessage(const XmlElement& stanza) {
   const XmlElement& session = *stanza.FirstNamed(QN_SESSION);
   for (const auto& entry : kHandlers) {
     if (entry.type != session.Attr(xmpp::QN_TYPE)) continue;
-    if ((this->*entry.handler)(stanza, session)) OutgoingMessage(this, MakeAcknowledgement(stanza));
+    if ((this->*entry.handler)(stanza, session)) SendAcknowledgementMessage(stanza);
     return;
   }
   Refuse(stanza, QN_STANZA_BAD_REQUEST, "unknown session message type");
@@ -74,12 +77,14 @@ bool Session::ChooseTransport(const XmlElement& stanza) {
   }
 
   SetTransport();
-  if (!compatibility_mode_) {
-    XmlElements answer;
-    answer.push_back(AddTransportAttributes(transport_->CreateTransportAnswer()));
-    SendSessionMessage(message_type::kTransportAccept, std::move(answer));
+  if (compatibility_mode_) {
+    SendAccept();
+    return true;
   }
-  if (description_ && client_) SendAccept();
+  XmlElements answer;
+  answer.push_back(AddTransportAttributes(transport_->CreateTransportAnswer()));
+  SendSessionMessage(message_type::kTransportAccept, std::move(answer));
+  manager_->signaling_thread()->PostDelayed(kAcceptPauseMs, &later_, [this] { SendAccept(); });
   return true;
 }
 
@@ -143,11 +148,12 @@ bool Session::OnRedirectMessage(const XmlElement& stanza, const XmlElement& sess
   SendSessionMessage(message_type::kInitiate, std::move(elements));
 
   // What we knew of the first addressee does not hold for this one, who is offered no version.
+  accept_received_ = false;
   remote_protocol_version_ = 0;
   saved_candidates_.clear();
   watchdog_.Stop();
   transport_->ResetChannels();
-  transport_->ConnectChannels();
+  ConnectDefaultTransportChannels(/*create=*/false);
   return true;
 }
 
@@ -252,12 +258,13 @@ void Session::ReadTransportAttributes(const XmlElement& element) {
 }
 
 void Session::RecordStatistics() const {
+  const std::string local_carrier = manager_->carrier();
   const std::pair<std::string_view, std::string_view> attributes[] = {
       {"sessionId", id_.id},
       {"initiator", initiator_ ? name_ : remote_name_},
       {"localJid", name_},
       {"remoteJid", remote_name_},
-      {"localCarrier", manager_->carrier()},
+      {"localCarrier", local_carrier},
       {"remoteCarrier", remote_carrier_},
   };
   for (const auto& [name, value] : attributes) p2pStatistics::Instance()->SetAttr(id_, name, value);

@@ -28,6 +28,8 @@ SessionManager::~SessionManager() {
   Destroyed();
 }
 
+std::string SessionManager::carrier() const { return allocator_->LocalCarrier(); }
+
 void SessionManager::AddClient(const std::string& session_type, SessionClient* client) {
   if (GetClient(session_type) != client) RemoveClient(session_type);
   clients_[session_type] = client;

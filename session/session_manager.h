@@ -59,8 +59,7 @@ class SessionManager : public base::HasSlots {
   // For how many seconds a session's transport may stay without a path.
   int session_timeout() const { return kSessionTimeoutSeconds; }
   // The local network carrier, which every offer and answer names.
-  const std::string& carrier() const { return carrier_; }
-  void set_carrier(std::string carrier) { carrier_ = std::move(carrier); }
+  std::string carrier() const;
 
   base::Signal<Session*, bool /*received_initiate*/> SessionCreated;
   base::Signal<Session*> SessionDestroyed;
@@ -81,7 +80,6 @@ class SessionManager : public base::HasSlots {
   PortAllocator* const allocator_;
   base::Thread* const worker_thread_;
   base::Thread* const signaling_thread_;
-  std::string carrier_ = kOtherCarrier;
   std::map<std::string, SessionClient*, std::less<>> clients_;
   std::map<SessionID, std::unique_ptr<Session>> sessions_;
 };

@@ -10,20 +10,19 @@ TunnelSession::TunnelSession(Session* session, TunnelSessionClient* client,
       session_(session),
       channel_(PseudoTcpChannel::Create(stream_thread, session)) {
   session->StateChanged.Connect(this, &TunnelSession::OnSessionState);
-  channel_->SignalChannelClosed.Connect(this, [this](PseudoTcpChannel*) { session_->Terminate(); });
+  channel_->SignalChannelClosed.Connect(this, &TunnelSession::OnChannelClosed);
 }
 
-void TunnelSession::OnSessionState(Session* session, Session::State state) {
+void TunnelSession::OnSessionState(Session* /*session*/, Session::State state) {
   switch (state) {
     case Session::STATE_RECEIVEDINITIATE:
       return OnInitiate();
     case Session::STATE_SENTACCEPT:
     case Session::STATE_RECEIVEDACCEPT:
-      channel_->Connect(kChannelName);
-      return;
+      return OnAccept();
     case Session::STATE_SENTTERMINATE:
     case Session::STATE_RECEIVEDTERMINATE:
-      return client_->OnSessionDestroy(session);  // Deletes this.
+      return OnTerminate();
     default:
       return;
   }
@@ -34,5 +33,12 @@ void TunnelSession::OnInitiate() {
   client_->SignalIncomingTunnel(client_, xmpp::Jid(session_->remote_name()), offer->description,
                                 session_);
 }
+
+void TunnelSession::OnAccept() { channel_->Connect(kChannelName); }
+
+// Deletes this.
+void TunnelSession::OnTerminate() { client_->OnSessionDestroy(session_); }
+
+void TunnelSession::OnChannelClosed(PseudoTcpChannel* /*channel*/) { session_->Terminate(); }
 
 }  // namespace p2p

@@ -36,6 +36,7 @@ class TunnelSession : public base::HasSlots {
   TunnelSession(Session* session, TunnelSessionClient* client, base::Thread* stream_thread);
 
   Session* session() const { return session_; }
+  bool HasSession(const Session* session) const { return session == session_; }
   PseudoTcpChannel* channel() const { return channel_.get(); }
   // Hands the one stream over; later calls give null.
   std::unique_ptr<base::StreamCounter> GetStream() { return channel_->GetStream(); }
@@ -43,6 +44,9 @@ class TunnelSession : public base::HasSlots {
  private:
   void OnSessionState(Session* session, Session::State state);
   void OnInitiate();
+  void OnAccept();
+  void OnTerminate();
+  void OnChannelClosed(PseudoTcpChannel* channel);
 
   TunnelSessionClient* const client_;
   Session* const session_;

@@ -67,6 +67,11 @@ void TunnelSessionClient::OnSessionCreate(Session* session, bool received_initia
   if (received_initiate) Add(session, manager_->signaling_thread());
 }
 
+void TunnelSessionClient::OnSessionDestroy(Session* session) {
+  const TunnelSession* const tunnel = Find(session->id());
+  if (tunnel && tunnel->HasSession(session)) Remove(*tunnel);
+}
+
 std::unique_ptr<SessionDescription> TunnelSessionClient::CreateSessionDescription(
     const XmlElement& element) {
   return std::make_unique<TunnelSessionDescription>(element.Str());
@@ -85,6 +90,10 @@ TunnelSession* TunnelSessionClient::Add(Session* session, base::Thread* stream_t
   auto& tunnel = tunnels_[session->id()];
   tunnel = std::make_unique<TunnelSession>(session, this, stream_thread);
   return tunnel.get();
+}
+
+void TunnelSessionClient::Remove(const TunnelSession& tunnel) {
+  tunnels_.erase(tunnel.session()->id());
 }
 
 TunnelSession* TunnelSessionClient::Find(const SessionID& id) const {

@@ -40,7 +40,7 @@ class TunnelSessionClient : public SessionClient {
   void DemandTransfer(const SessionID& id, int mode);
 
   void OnSessionCreate(Session* session, bool received_initiate) override;
-  void OnSessionDestroy(Session* session) override { tunnels_.extract(session->id()); }
+  void OnSessionDestroy(Session* session) override;
   std::unique_ptr<SessionDescription> CreateSessionDescription(
       const xmpp::XmlElement& element) override;
   std::unique_ptr<xmpp::XmlElement> TranslateSessionDescription(
@@ -54,6 +54,7 @@ class TunnelSessionClient : public SessionClient {
   TunnelSession* Offer(const xmpp::Jid& peer, const std::string& description,
                        base::Thread* stream_thread);
   TunnelSession* Add(Session* session, base::Thread* stream_thread);
+  void Remove(const TunnelSession& tunnel);
   TunnelSession* Find(const SessionID& id) const;
 
   const xmpp::Jid jid_;

@@ -38,7 +38,6 @@ class BasicPortAllocator : public PortAllocator {
   base::NetworkManager* network_manager() const { return network_manager_; }
   const std::optional<base::SocketAddress>& stun_server() const { return stun_server_; }
   const std::optional<base::SocketAddress>& relay_server() const { return relay_server_; }
-  virtual std::string LocalCarrier() const { return kOtherCarrier; }
 
  private:
   base::NetworkManager* const network_manager_;

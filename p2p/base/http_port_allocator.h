@@ -17,7 +17,7 @@ namespace p2p {
 
 class RelayConfig;
 
-// What the allocator needs of the front end. It asks on the worker thread. The texts are those that
+// What the allocator needs of the front end. It may ask on any thread. The texts are those that
 // RelayConfig reads.
 class RelayDirectory {
  public:

@@ -84,6 +84,9 @@ class PortAllocator {
                                                               const SessionID& session_id,
                                                               const std::string& carrier) = 0;
 
+  // Any thread may ask.
+  virtual std::string LocalCarrier() const { return kOtherCarrier; }
+
   uint32_t flags() const { return flags_; }
   void set_flags(uint32_t flags) { flags_ = flags; }
 

@@ -7,6 +7,7 @@
 #include "base/net/async_udp_socket.h"
 #include "base/net/socket_server.h"
 #include "http/http_listen_server.h"
+#include "session/carrier_lookup.h"
 #include "session/p2p_trans.h"
 #include "session/tunnel_session_client.h"
 #include "tests/support/fake_networks.h"
@@ -37,6 +38,8 @@ TEST(RelayList, EachRecentSessionWalksThroughAllServersInItsOwnOrder) {
   std::set<std::string> firsts;
   for (int key = 3; key < 103; ++key) firsts.insert(relays.Next(std::to_string(key)));
   EXPECT_EQ(firsts.size(), 3u);
+  const std::string first = relays.Next("last");
+  EXPECT_EQ(relays.Get().front(), first);
   EXPECT_NE(relays.Next("early"), "");
 }
 
@@ -123,26 +126,53 @@ TEST(P2pTrans, BelongsToItsFirstSignalingThreadAndEndsItsSessionsThere) {
   }
 }
 
-TEST(P2pTrans, LooksItsCarrierUpInTheServersTable) {
-  base::AutoThread thread;
-  base::HttpListenServer service(
-      thread.socketserver()->CreateAsyncSocket(base::SocketType::kStream));
-  ASSERT_EQ(service.Listen({base::kLoopbackIP, 0}), 0);
-  base::SocketAddress address;
-  ASSERT_TRUE(service.GetAddress(&address));
-  service.SignalRequest.Connect(&service, [](base::HttpServer* server, base::HttpTransaction* t) {
-    EXPECT_EQ(t->request.path, "/iplookup/iplookup.php?charset=utf-8&type=1&format=text");
-    t->response.SetSuccess("text/plain",
-                           std::make_unique<base::MemoryStream>("1\ta\tb\tc\td\te\tf\t60\tg"));
-    server->Respond(t);
-  });
+// A lookup service on the loopback address.
+class CarrierTest : public testing::Test, public base::HasSlots {
+ protected:
+  CarrierTest() {
+    EXPECT_EQ(service_.Listen({base::kLoopbackIP, 0}), 0);
+    EXPECT_TRUE(service_.GetAddress(&address_));
+    service_.SignalRequest.Connect(this, [this](auto* server, base::HttpTransaction* transaction) {
+      path_ = transaction->request.path;
+      transaction->response.SetSuccess("text/plain", std::make_unique<base::MemoryStream>(answer_));
+      server->Respond(transaction);
+    });
+  }
 
-  P2pTrans front_end(&thread);
+  base::AutoThread thread_;
+  base::HttpListenServer service_{
+      thread_.socketserver()->CreateAsyncSocket(base::SocketType::kStream)};
+  base::SocketAddress address_;
+  std::string path_;
+  std::string answer_;
+};
+
+TEST_F(CarrierTest, TheFrontEndLooksItUpInTheServersTableUntilItIsCreatedAgain) {
+  answer_ = "1\ta\tb\tc\td\te\tf\t60\tg";
+  P2pTrans::Create(&thread_, nullptr);
+  P2pTrans& front_end = *P2pTrans::Instance();
   front_end.SetRelayInfo({.carriers = {{"60", "edu"}}});
-  front_end.LookUpCarrier(address);
-  while (front_end.GetCarrier() == "other") thread.ProcessMessages(10);
-  EXPECT_EQ(front_end.GetCarrier(), "edu");
+  front_end.LookUpCarrier(address_);
+  while (front_end.GetCarrier() == "other") thread_.ProcessMessages(10);
+  EXPECT_EQ(path_, "/iplookup/iplookup.php?charset=utf-8&type=1&format=text");
   EXPECT_EQ(front_end.session_manager()->carrier(), "edu");
+
+  P2pTrans::Create(&thread_, nullptr);
+  EXPECT_EQ(front_end.session_manager()->carrier(), "other");
+  P2pTrans::Destroy();
+}
+
+TEST_F(CarrierTest, AnUnknownAddressCallsForTheProbeUnlessWeGaveOne) {
+  answer_ = "-1\ta\tb\tc\td\te\tf\t3";
+  for (const uint32_t address : {0u, test::IP("203.0.113.5")}) {
+    std::string outcome;
+    CarrierLookup lookup(address_, address, "agent", {});
+    lookup.SignalAddressNeeded.Connect(this, [&] { outcome = "probe"; });
+    lookup.SignalCarrierCode.Connect(this, [&](const std::string& code) { outcome = code; });
+    while (outcome.empty()) thread_.ProcessMessages(10);
+    EXPECT_EQ(outcome, address == 0 ? "probe" : "3");
+    EXPECT_THAT(path_, testing::EndsWith(address == 0 ? "=text" : "=text&ip=203.0.113.5"));
+  }
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ TEST_F(SessionTest, AcceptFromInsideTheOfferFollowsTheTransportAccept) {
   on_offer_ = [this] { EXPECT_TRUE(session_->Accept(Description())); };
   EXPECT_THAT(Receive("initiate",
                       std::string("<description xmlns='urn:other'/>") + kDescription + kTransport),
-              ElementsAre(IsAck(), IsMessage("transport-accept"), IsMessage("accept")));
+              ElementsAre(IsAck(), IsMessage("transport-accept")));
+  EXPECT_THAT(SentWithin(9), IsEmpty());
+  EXPECT_THAT(SentWithin(1), ElementsAre(IsMessage("accept")));
   EXPECT_THAT(states_, ElementsAre(Session::STATE_RECEIVEDINITIATE, Session::STATE_SENTACCEPT,
                                    Session::STATE_INPROGRESS));
   EXPECT_FALSE(session_->Reject());
@@ -148,6 +150,13 @@ TEST_F(SessionTest, AcceptFromInsideTheOfferFollowsTheTransportAccept) {
   EXPECT_EQ(heard, "hello bye");
   EXPECT_EQ(states_.back(), Session::STATE_DEINIT);
   EXPECT_EQ(manager().GetSession(id_), nullptr);
+}
+
+TEST_F(SessionTest, OfferThatIsWithdrawnDuringThePauseIsNotAccepted) {
+  on_offer_ = [this] { session_->Accept(Description()); };
+  Receive("initiate", std::string(kDescription) + kTransport);
+  Receive("terminate");
+  EXPECT_THAT(SentWithin(100), IsEmpty());
 }
 
 TEST_F(SessionTest, RejectedSessionEndsWithoutATerminate) {
@@ -273,6 +282,16 @@ TEST_F(SessionTest, RedirectMovesTheOfferAndShutsTheFirstPeerOut) {
   EXPECT_EQ(session_, nullptr);
 }
 
+TEST_F(SessionTest, AcceptBeforeARedirectDoesNotSpeakForTheNewPeer) {
+  Initiate();
+  Receive("accept", kDescription);
+  Receive("redirect", "<target name='mallory@example.org/x'/>");
+  Receive("transport-accept", kTransport, kMallory);
+  EXPECT_EQ(session_->state(), Session::STATE_RECEIVEDPARTIALACCEPT);
+  Receive("accept", kDescription, kMallory);
+  EXPECT_EQ(session_->state(), Session::STATE_INPROGRESS);
+}
+
 TEST_F(SessionTest, FatalAnswerOrNoneEndsTheSessionThreeMinutesLater) {
   Answer(Initiate(), "error", "<error type='wait'/>");
   session_->SendInfoMessage({});
@@ -316,6 +335,18 @@ TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {
   Answer(initiate, "error");
   EXPECT_THAT(Receive("info"), ElementsAre(HasSubstr("feature-not-implemented")));
   EXPECT_THAT(SentWithin(20'000), IsEmpty());
+}
+
+TEST(SessionManager, AForeignConditionComesBehindAnUndefinedOne) {
+  const auto stanza = xmpp::XmlElement::ForStr("<iq xmlns='jabber:client' id='1' from='a@b/c'/>");
+  const xmpp::XmlElement answer =
+      SessionManager::CreateErrorMessage(*stanza, {"urn:test", "own"}, "cancel", "", nullptr);
+  std::vector<std::string> children;
+  for (const xmpp::XmlElement& child : answer.FirstElement()->Elements()) {
+    children.push_back(child.Name().Merged());
+  }
+  EXPECT_THAT(children, ElementsAre("urn:ietf:params:xml:ns:xmpp-stanzas:undefined-condition",
+                                    "urn:test:own"));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(TunnelTest, CarriesBytesBothWaysUntilEitherSideTerminates) {
   alices_.DemandTransfer(id, 0);
 }
 
-TEST_F(TunnelTest, XmlDescriptionTravelsAsItIsAndADeclinedTunnelCloses) {
+TEST_F(TunnelTest, XmlDescriptionTravelsAsItIsAndADeclinedTunnelEndsItsSession) {
   const std::string description =
       std::string("<description xmlns=\"") + NS_TUNNEL + "\"><type>v</type><x/></description>";
   auto near = alices_.CreateTunnelStream(bob_.jid(), description);
@@ -82,6 +82,16 @@ TEST_F(TunnelTest, XmlDescriptionTravelsAsItIsAndADeclinedTunnelCloses) {
   bobs_.DeclineTunnel(offered_);
   EXPECT_TRUE(simulation_.RunUntil([&] { return !alice_.manager()->GetSession(id); }));
   EXPECT_EQ(alices_.CreateTunnel(xmpp::Jid("@"), description), nullptr);
+}
+
+TEST_F(TunnelTest, AChannelThatClosesEndsTheSessionOnBothSides) {
+  TunnelSession* const tunnel = alices_.CreateTunnel(bob_.jid(), "s");
+  ASSERT_TRUE(AwaitOffer());
+  EXPECT_FALSE(tunnel->HasSession(offered_));
+  const SessionID id = offered_->id();
+  tunnel->channel()->SignalChannelClosed(tunnel->channel());
+  EXPECT_TRUE(simulation_.RunUntil([&] { return !bob_.manager()->GetSession(id); }));
+  EXPECT_EQ(alice_.manager()->GetSession(id), nullptr);
 }
 
 }  // namespace
