@@ -75,7 +75,8 @@ void CWQSocketPingThread::Stop() {
 
 bool CWQSocketPingThread::IsRunning() const {
   const std::lock_guard lock(mutex_);
-  return thread_.joinable() && (request_ == Request::kRun || request_ == Request::kSuspend);
+  // In this order, because Stop joins the thread without the lock.
+  return (request_ == Request::kRun || request_ == Request::kSuspend) && thread_.joinable();
 }
 
 void CWQSocketPingThread::Ask(Request request) {

@@ -180,6 +180,15 @@ TEST(HttpBase, ACloseEndsTheMessageByItsError) {
   }
 }
 
+TEST(HttpBase, AWriteThatFailsEndsTheMessageAndClosesTheStream) {
+  Rig rig;
+  rig.stream.write_room = 5;
+  rig.stream.write_error = 10054;
+  rig.engine->Send(&rig.response);
+  EXPECT_THAT(rig.results, ElementsAre(HTTP_ERR_SOCKET));
+  EXPECT_FALSE(rig.engine->IsConnected());
+}
+
 TEST(HttpBase, DocumentErrorsAreToldApartInBothDirections) {
   const std::pair<int, HttpError> kCases[] = {{ENOSPC, HTTP_ERR_DISK_FULL},
                                               {EACCES, HTTP_ERR_FILE_ACCESS},

@@ -265,6 +265,28 @@ TEST_F(PseudoTcpChannelTest, WhatWasReceivedOutlivesTheSession) {
   EXPECT_FALSE(b_.channel->Connect("again"));
 }
 
+TEST_F(PseudoTcpChannelTest, AStreamThatIsTakenLateHearsWhatHasHappened) {
+  Connect();
+  std::shared_ptr<PseudoTcpChannel> late[2];
+  for (const End* end : {&a_, &b_}) {
+    late[end == &b_] = PseudoTcpChannel::Create(simulation_.thread(), end->session);
+    late[end == &b_]->Connect("late");
+  }
+  const auto first_event = [this](PseudoTcpChannel& channel) {
+    base::HasSlots slots;
+    int heard = 0;
+    const auto stream = channel.GetStream();
+    stream->SignalEvent.Connect(&slots, [&](auto*, int events, int) { heard = events; });
+    simulation_.RunFor(0);
+    return heard;
+  };
+  simulation_.RunFor(10'000);
+  EXPECT_TRUE(first_event(*late[0]) & base::kStreamOpen);
+  a_.session->Terminate();
+  simulation_.RunFor(1000);
+  EXPECT_EQ(first_event(*late[1]), base::kStreamClose);
+}
+
 TEST_F(PseudoTcpChannelTest, AResetClosesOnceAndItsListenerMayDeleteTheStream) {
   Connect();
   std::string reset(Segment::kHeaderSize, '\0');

@@ -149,6 +149,15 @@ TEST_F(ChannelTest, AdmitsANewAddressOnlyUnderAKnownUserName) {
   EXPECT_EQ(Check(again, candidate.username), "500 SERVER ERROR");
 }
 
+TEST_F(ChannelTest, APortOfAnOlderGenerationStillAdmitsThePeer) {
+  AddPeer(2000, 1, /*delay_ms=*/-1);
+  sim_.RunFor(22'000);
+  ASSERT_EQ(offered_.back().generation, 1u);
+  FarEnd translated("192.0.2.1", 2000);
+  EXPECT_EQ(Check(translated), "accepted");
+  EXPECT_EQ(channel_.best_connection()->local_candidate().generation, 0u);
+}
+
 TEST_F(ChannelTest, MovesUpToWhatIsWritableAndPreferredAndPrunesTheRest) {
   Peer& best = AddPeer(2000, 1, -1);
   AddPeer(2001, 0.5, 300);

@@ -356,6 +356,17 @@ TEST_F(TcpPortTest, FreesAnAcceptedSocketThatClosesUnused) {
   EXPECT_EQ(sim_.network().open_sockets(), before);
 }
 
+TEST_F(TcpPortTest, OffersNothingWhenItCannotBind) {
+  TCPPort port(sim_.thread(), nullptr, &network_, port_->candidates().at(0).address);
+  bool failed = false;
+  port.SignalAddressError.Connect(this, [&](Port*) { failed = true; });
+  port.PrepareAddress();
+  EXPECT_TRUE(failed);
+  EXPECT_THAT(port.candidates(), IsEmpty());
+  EXPECT_EQ(port.SetOption(base::SocketOption::kReceiveBufferSize, 4096), -1);
+  EXPECT_EQ(port_->SetOption(base::SocketOption::kReceiveBufferSize, 4096), 0);
+}
+
 TEST_F(TcpPortTest, ListensOnlyWithTheFirewallsLeave) {
   struct Profile : base::FirewallProfile {
     bool Enabled() override { return enabled; }

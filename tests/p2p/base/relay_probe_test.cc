@@ -29,7 +29,13 @@ class RelayProbeTest : public testing::Test, public IWQSocketPingThreadCallback 
     coordinator_.SetCallback(this);
   }
 
-  void OnStarted(CWQSocketPingThread*, int) override { Note("started"); }
+  void OnStarted(CWQSocketPingThread* thread, int) override {
+    Note("started");
+    while (hold_probes_ && thread != &coordinator_ && thread->IsRunning()) {
+      clock_.Advance(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   void OnLog(int level, const char* text) override { Note(std::to_string(level) + ' ' + text); }
   void OnEnded(CWQSocketPingThread* thread, const char* text) override {
     const std::string outcome = !thread                   ? "reached "
@@ -70,6 +76,7 @@ class RelayProbeTest : public testing::Test, public IWQSocketPingThreadCallback 
   std::mutex mutex_;
   std::condition_variable noted_;
   std::vector<std::string> events_;
+  bool hold_probes_ = false;  // They hang, while time passes, until they are asked to end.
   CWQSocketPing coordinator_;
 };
 
@@ -128,6 +135,16 @@ TEST_F(RelayProbeTest, GivesUpAfterThreeSeconds) {
   clock_.Advance(3001);
   ASSERT_TRUE(Await("failed"));
   EXPECT_EQ(probe.state(), State::kFailed);
+}
+
+TEST_F(RelayProbeTest, TheCoordinatorOutwaitsNoProbeForEver) {
+  hold_probes_ = true;
+  const uint32_t start = base::Time();
+  coordinator_.SetTexts({TextFor(*listener_)});
+  coordinator_.Start(false, {});
+  ASSERT_TRUE(Await("done"));
+  EXPECT_GT(base::TimeDiff(base::Time(), start), 30'000);
+  EXPECT_EQ(coordinator_.best_index(), CWQSocketPing::kNoIndex);
 }
 
 TEST_F(RelayProbeTest, StopEndsEveryThreadInGoodOrderEvenWhenSuspended) {
