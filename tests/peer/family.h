@@ -61,5 +61,6 @@ std::unique_ptr<Family> MakeLoginFamily(IJNetWork* network);
 std::unique_ptr<Family> MakeChatFamily(IJNetWork* network);
 std::unique_ptr<Family> MakeFileFamily(IJNetWork* network);
 std::unique_ptr<Family> MakeQueryFamily(IJNetWork* network);
+std::unique_ptr<Family> MakeDesktopFamily(IJNetWork* network);
 
 }  // namespace peer

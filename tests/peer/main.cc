@@ -12,6 +12,7 @@ constexpr std::unique_ptr<Family> (*kFamilies[])(IJNetWork*) = {
     MakeChatFamily,
     MakeFileFamily,
     MakeQueryFamily,
+    MakeDesktopFamily,
     // Last, so that every other family has heard of a state by the time it is reported.
     MakeLoginFamily,
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/byte_pattern.h"
 
@@ -49,6 +50,18 @@ uint64_t ReceivePattern(base::NativeSocket& socket, uint64_t size, int rest_ms) 
     std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
   }
   return received;
+}
+
+double MedianRoundTrip(base::NativeSocket& socket, size_t size, int rounds) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    if (SendPattern(socket, size) != size || ReceivePattern(socket, size) != size) return 0;
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
 }
 
 void Forward(base::NativeSocket& from, base::NativeSocket& to) {
