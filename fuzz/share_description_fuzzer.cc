@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto element = xmpp::XmlElement::ForStr(test::ReplaceAll(text, "$NS", p2p::NS_FILE_SHARE));
   if (!element) return 0;
   const p2p::FileShareDescription offer = p2p::ReadShareDescription(*element);
-  const p2p::FileShareDescription again = ReadShareDescription(WriteShareDescription(offer));
+  const p2p::FileShareDescription again =
+      p2p::ReadShareDescription(p2p::WriteShareDescription(offer));
   if (again.manifest != offer.manifest || again.source_path != offer.source_path) std::abort();
 
   for (size_t index = 0; index < offer.manifest.size(); ++index) {
