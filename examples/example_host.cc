@@ -1,4 +1,4 @@
-// A small host for the terminal: it logs in and chats.
+// A small host for the terminal: it logs in, chats, and sends and receives files.
 //
 //   example_host JID SERVER [PORT]
 //
@@ -6,13 +6,20 @@
 // input logs out:
 //
 //   say JID TEXT
+//   relay ENTRY            where the relay and STUN servers are, for peers behind NATs
+//   send FULL_JID PATH     offers a file or a folder
+//   accept NUMBER FOLDER
+//   cancel NUMBER          also declines
 
 #include <vorkatel/vorkatel.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +60,8 @@ class Host final : public IJNetWorkEvent {
     login_ended_.wait(lock, [this] { return !logging_in_; });
     return network_->GetState() == JState::kOnline;
   }
+
+  void SetRelay(const std::string& entry) { network_->SetServerList({entry}); }
 
   void Say(const std::string& to, const std::string& text) {
     const auto message = MakeRef<CMessageOperator>();
@@ -106,14 +115,140 @@ class Host final : public IJNetWorkEvent {
   bool logging_in_ = true;
 };
 
-void RunCommand(Host& host, const std::string& line) {
+std::string ProgressBar(uint32_t done, uint32_t total, uint32_t bytes_per_second) {
+  constexpr int kWidth = 40;
+  const double share = total ? static_cast<double>(done) / total : 0;
+  std::string bar(static_cast<size_t>(share * kWidth), '#');
+  bar.resize(kWidth, '.');
+  char text[100];
+  std::snprintf(text, sizeof text, "[%s] %3.0f%% %7.1f MB/s", bar.c_str(), share * 100,
+                bytes_per_second / 1e6);
+  return text;
+}
+
+// The transfers of one log-in, under the numbers by which the user knows them.
+class Transfers final : public ISessionObjObserver, public IJFileTransferObserver {
+ public:
+  explicit Transfers(IJNetWork* network) : sessions_(network->GetSessionObjServer()) {
+    sessions_->AttachObserver(this);  // Which hands over `files_`.
+    files_->AttachObserver(this);
+  }
+  ~Transfers() {
+    files_->DetachObserver(this);
+    sessions_->DetachObserver(this);
+  }
+
+  void Send(const std::string& to, const std::string& path) {
+    JFileRequest request;
+    request.localPath = path;
+    CJSessionId key;
+    if (!files_->Send(to.c_str(), &request, &key, nullptr)) return Print("cannot offer " + path);
+    Print("offered " + Number(key) + " to " + to);
+  }
+
+  void Accept(const std::string& number, const std::string& folder) {
+    const std::optional<Transfer> transfer = Find(number);
+    if (!transfer) return Print("there is no transfer " + number);
+    // The library passes on no offer whose name could lead out of the folder.
+    JFileRequest request;
+    request.savePath = folder + '/' + transfer->name;
+    files_->Accept(&transfer->key, &request, nullptr);
+  }
+
+  void Cancel(const std::string& number) {
+    const std::optional<Transfer> transfer = Find(number);
+    if (!transfer) return Print("there is no transfer " + number);
+    files_->Cancel(&transfer->key, 0, nullptr, nullptr);
+  }
+
+ private:
+  struct Transfer {
+    CJSessionId key;
+    std::string name;  // Of what is offered to us.
+  };
+
+  // A new key gets the next number.
+  std::string Number(const CJSessionId& key, const std::string& name = "") {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [number, transfer] : transfers_) {
+      if (transfer.key == key) return number;
+    }
+    const std::string number = std::to_string(transfers_.size() + 1);
+    transfers_[number] = {key, name};
+    return number;
+  }
+
+  std::optional<Transfer> Find(const std::string& number) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = transfers_.find(number);
+    if (found == transfers_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // These run on the library's thread. A file observer takes an event by returning 0.
+
+  void OnSessionEvent(int code, void* data, int32_t* /*extra*/) override {
+    if (code == JSessionEvent::kFileTransfer) files_ = static_cast<IJFileTransfer*>(data);
+    if (code != JSessionEvent::kFileState) return;
+    const auto& offer = *static_cast<CSessionOperator*>(data);
+    if (!offer.GetFileItem()) return;  // Our own.
+    const CJFileItem::Item& item = *offer.GetFileItem()->At(0);
+    Print("offer " + Number(offer.m_jsessionId, item.name) + " from " + offer.m_from + ": " +
+          item.name + ", " + std::to_string(item.size) + " bytes");
+  }
+
+  int OnFileState(const CJSessionId& key, int state, int error, const char* /*note*/) override {
+    // An offer is left to OnSessionEvent, which is told what is in it.
+    if (state == JFileState::kOffer) return 1;
+    if (state == JFileState::kTransfer) return 0;
+
+    std::string outcome = state == JFileState::kComplete ? "complete" : "cancelled";
+    if (state == JFileState::kFailure || (state != JFileState::kComplete && error)) {
+      outcome = "failed with error " + std::to_string(error);
+    }
+    Print("ended " + Number(key) + ": " + outcome);
+    files_->Stop(&key, nullptr);  // Or the library would keep it.
+    return 0;
+  }
+
+  int OnFileProgress(const CJSessionId& key, uint32_t done, uint32_t total,
+                     const std::string& /*name*/, uint32_t bytes_per_second) override {
+    Print("progress " + Number(key) + " " + ProgressBar(done, total, bytes_per_second));
+    return 0;
+  }
+
+  int OnFileDone(const CJSessionId& key, std::string path, int /*index*/, int /*count*/) override {
+    Print("saved " + Number(key) + " as " + path);
+    return 0;
+  }
+
+  int OnFileStart(const CJSessionId&, std::string, int, int) override { return 0; }
+  int OnNextFile(const CJSessionId&, const std::string&) override { return 0; }
+
+  ISessionObjServer* const sessions_;
+  IJFileTransfer* files_ = nullptr;
+  std::mutex mutex_;  // Never held during a call to the library.
+  std::map<std::string, Transfer> transfers_;
+};
+
+void RunCommand(Host& host, Transfers& transfers, const std::string& line) {
   std::istringstream words(line);
-  std::string command, jid, rest;
-  std::getline(words >> command >> jid >> std::ws, rest);
+  std::string command, first, rest;
+  std::getline(words >> command >> first >> std::ws, rest);
   if (command == "say" && !rest.empty()) {
-    host.Say(jid, rest);
+    host.Say(first, rest);
+  } else if (command == "relay" && !first.empty()) {
+    host.SetRelay(first);
+  } else if (command == "send" && !rest.empty()) {
+    transfers.Send(first, rest);
+  } else if (command == "accept" && !rest.empty()) {
+    transfers.Accept(first, rest);
+  } else if (command == "cancel" && !first.empty()) {
+    transfers.Cancel(first);
   } else {
-    Print("commands: say JID TEXT");
+    Print(
+        "commands: say JID TEXT, relay ENTRY, send FULL_JID PATH, accept NUMBER FOLDER, "
+        "cancel NUMBER");
   }
 }
 
@@ -129,9 +264,10 @@ int main(int argc, char** argv) {
   IJNetWork* const network = CreateJNetWork();
   if (!network) return EXIT_FAILURE;
   Host host(network);
+  Transfers transfers(network);
   const int port = argc > 3 ? std::atoi(argv[3]) : kDefaultPort;
   if (!host.LogIn(argv[1], password, argv[2], port)) return EXIT_FAILURE;
 
-  for (std::string line; std::getline(std::cin, line);) RunCommand(host, line);
+  for (std::string line; std::getline(std::cin, line);) RunCommand(host, transfers, line);
   return EXIT_SUCCESS;
 }

@@ -1,24 +1,39 @@
-// "./run demo": two example hosts, each behind a NAT of its own, log in to Prosody and chat.
+// "./run demo [PATH [OUTDIR]]": two example hosts, each behind a NAT of its own, log in to Prosody
+// and chat. Then one sends a file or folder to the other.
+//
+// Without PATH a sample is sent. Without OUTDIR the copy is checked, and vanishes with the lab.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "tests/lab/network.h"
-#include "tests/lab/prosody.h"
+#include "tests/lab/items.h"
+#include "tests/lab/peer_pair.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using lab::Prosody;
+
+constexpr uint64_t kSampleFilmBytes = 100 * lab::kMebibyte;
+// Longer than it takes the library to give a peer up. Large folders report no progress.
+constexpr lab::Duration kTransferPatience = std::chrono::hours(1);
 
 // One user's home, with the example host running in it. What is typed and answered is shown.
 class User {
  public:
-  User(const std::string& name, lab::Nat nat) : name_(name), router_(nat), home_(router_) {
-    std::cout << name_ << " is at " << home_.ip() << ", behind " << router_.ip() << std::endl;
-    host_ = home_.Start({lab::Program("example_host"), jid(), lab::kServerName});
+  User(const std::string& name, const lab::Host& home, const lab::Router& router,
+       const std::string& relay)
+      : name_(name), host_(home.Start({lab::Program("example_host"), jid(), lab::kServerName})) {
+    std::cout << name_ << " is at " << home.ip() << ", behind " << router.ip() << std::endl;
     host_->WriteLine(Prosody::Password(name_));
+    host_->WriteLine("relay " + relay);
   }
 
   std::string jid() const { return Prosody::Jid(name_); }
@@ -29,13 +44,13 @@ class User {
     host_->WriteLine(command);
   }
 
+  // Skips to the line that starts with `wanted`.
   void Expect(const std::string& wanted) {
     while (const auto line = host_->ReadLine()) {
-      if (*line != wanted) continue;
-      std::cout << name_ << "\t  " << *line << std::endl;
-      return;
+      if (line->starts_with(wanted)) return Show(*line);
+      if (line->starts_with("cannot ") || line->starts_with("ended ")) Fail(*line);
     }
-    throw lab::Error(name_ + " never saw: " + wanted);
+    Fail("never saw: " + wanted);
   }
 
   void Tell(User& other, const std::string& text) {
@@ -43,22 +58,103 @@ class User {
     other.Expect("message " + full_jid() + ": " + text);
   }
 
+  // Shows all that the host says, until the transfer is complete.
+  void WatchTransfer() {
+    while (const auto line = host_->ReadLine(kTransferPatience)) {
+      if (line->starts_with("ended ") && !line->ends_with("complete")) Fail(*line);
+      Show(*line);
+      if (line->starts_with("ended ")) return;
+    }
+    Fail("the transfer never ended");
+  }
+
   void Leave() {
-    if (host_->Finish() != EXIT_SUCCESS) throw lab::Error(name_ + " did not end well");
+    if (host_->Finish() != EXIT_SUCCESS) Fail("did not end well");
     Expect("offline");
   }
 
  private:
+  // On a terminal, whatever follows a progress bar takes its place.
+  void Show(const std::string& line) const {
+    const bool terminal = isatty(STDOUT_FILENO);
+    std::cout << (terminal ? "\33[K" : "") << name_ << "\t  " << line
+              << (terminal && line.starts_with("progress ") ? '\r' : '\n') << std::flush;
+  }
+
+  [[noreturn]] void Fail(const std::string& what) const { throw lab::Error(name_ + ": " + what); }
+
   const std::string name_;
-  lab::Router router_;
-  lab::Host home_;
-  std::unique_ptr<lab::Process> host_;
+  const std::unique_ptr<lab::Process> host_;
 };
 
-void RunDemo() {
-  const Prosody prosody({.friends = {{"alice", "bob"}}});
-  User alice("alice", lab::Nat::kPortPreserving);
-  User bob("bob", lab::Nat::kFullyRandom);
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+         folder.end();
+}
+
+// The hosts run in other folders. As in an offer, a link to a file keeps its name, and one to a
+// folder stands for that folder.
+fs::path ReadPath(const std::string& argument) {
+  const fs::path path =
+      fs::is_directory(argument) ? fs::canonical(argument) : fs::absolute(argument);
+  if (path.string().find('\n') != std::string::npos) {
+    throw lab::Error("a path with a line break cannot be typed");
+  }
+  if (IsWithin(fs::weakly_canonical(path), lab::Root())) {
+    throw lab::Error("the lab has a " + lab::Root().string() + " of its own; choose another place");
+  }
+  return path;
+}
+
+fs::path MakeSample() {
+  const fs::path sample = lab::MakeNestedFolder(lab::NewFolder("outbox") / "sample");
+  lab::MakeFile(sample / "film.bin", kSampleFilmBytes);
+  return sample;
+}
+
+void PrepareInbox(const fs::path& item, const fs::path& inbox) {
+  if (!fs::exists(item)) throw lab::Error("there is no " + item.string());
+  const fs::path copy = inbox / item.filename();
+  if (fs::exists(fs::symlink_status(copy))) throw lab::Error(copy.string() + " exists already");
+  if (IsWithin(fs::weakly_canonical(inbox), fs::canonical(item))) {
+    throw lab::Error("a folder cannot be sent into itself");
+  }
+  fs::create_directories(inbox);
+}
+
+void CheckCopy(const fs::path& item, const fs::path& copy) {
+  const auto sent = lab::Hashes(item);
+  const auto received = lab::Hashes(copy);
+  const auto [missing, extra] =
+      std::mismatch(sent.begin(), sent.end(), received.begin(), received.end());
+  if (missing == sent.end() && extra == received.end()) return;
+  const std::string& name = missing != sent.end() ? missing->first : extra->first;
+  throw lab::Error("the copy differs at " + (copy / name).string());
+}
+
+void Send(User& sender, User& receiver, const fs::path& item, const fs::path& inbox) {
+  sender.Type("send " + receiver.full_jid() + " " + item.string());
+  sender.Expect("offered 1");
+  receiver.Expect("offer 1");
+  const auto start = std::chrono::steady_clock::now();
+  receiver.Type("accept 1 " + inbox.string());
+  receiver.WatchTransfer();
+  const std::chrono::duration<double> time = std::chrono::steady_clock::now() - start;
+  sender.Expect("ended 1: complete");
+
+  const fs::path copy = inbox / item.filename();
+  CheckCopy(item, copy);
+  const double megabytes = static_cast<double>(lab::TotalSize(copy)) / 1e6;
+  std::cout << "The hashes agree: " << std::fixed << std::setprecision(1) << megabytes << " MB in "
+            << time.count() << " s, " << megabytes / time.count()
+            << " MB/s with the search for a path." << std::endl;
+}
+
+void RunDemo(const fs::path& item, const fs::path& inbox) {
+  PrepareInbox(item, inbox);
+  const lab::TwoHosts lab(lab::Route::kStun);
+  User alice("alice", lab.alice_host, *lab.alice_router, lab.ServerEntry());
+  User bob("bob", lab.bob_host, *lab.bob_router, lab.ServerEntry());
   alice.Expect("online");
   bob.Expect("online");
   alice.Expect("here " + bob.full_jid());
@@ -66,6 +162,7 @@ void RunDemo() {
 
   alice.Tell(bob, "Hello Bob, can you read me?");
   bob.Tell(alice, "Loud & clear <3");
+  Send(alice, bob, item, inbox);
 
   alice.Leave();
   bob.Expect("gone " + alice.full_jid());
@@ -74,11 +171,13 @@ void RunDemo() {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
   lab::Enter(argv);
   try {
-    RunDemo();
-  } catch (const lab::Error& error) {
+    if (argc > 3) throw lab::Error("the arguments are [PATH [OUTDIR]]");
+    RunDemo(argc > 1 ? ReadPath(argv[1]) : MakeSample(),
+            argc > 2 ? ReadPath(argv[2]) : lab::NewFolder("inbox"));
+  } catch (const std::exception& error) {
     std::cerr << "demo: " << error.what() << std::endl;
     return EXIT_FAILURE;
   }
