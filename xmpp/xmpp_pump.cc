@@ -17,8 +17,9 @@ void XmppPump::Login(const XmppClientSettings& settings, std::unique_ptr<AsyncSo
     client_->SignalStateChange.Connect(this, &XmppPump::OnStateChange);
   }
   OnStateChange(XmppEngine::State::kStart);
-  if (HasLiveClient())
+  if (HasLiveClient()) {
     client_->Connect(settings, base::kStreamLanguage, std::move(socket), nullptr);
+  }
 }
 
 void XmppPump::Disconnect() {

@@ -98,8 +98,9 @@ LogMessage::LogMessage(const char* file, int line, LogSeverity severity, LogErro
   // The host's locale would put separators into ports and ids.
   text_.imbue(std::locale::classic());
   if (settings.timestamps) WriteTimestamp(text_);
-  if (settings.thread_ids)
+  if (settings.thread_ids) {
     text_ << '[' << std::hex << native::CurrentThreadId() << std::dec << "] ";
+  }
   if (severity >= settings.context_threshold) {
     text_ << Describe(severity) << '(' << DescribeFile(file) << ':' << line << "): ";
   }

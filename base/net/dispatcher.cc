@@ -45,8 +45,9 @@ bool DispatcherSet::SignalCloses() {
 
 void DispatcherSet::Deliver(std::span<const Readiness> ready) {
   for (const Readiness& entry : ready) {
-    if (Dispatcher* const dispatcher = Find(entry.id))
+    if (Dispatcher* const dispatcher = Find(entry.id)) {
       dispatcher->OnEvent(entry.events, entry.error);
+    }
   }
 }
 

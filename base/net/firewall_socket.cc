@@ -9,14 +9,16 @@ FirewallSocket::FirewallSocket(std::unique_ptr<AsyncSocket> socket,
     : AsyncSocketAdapter(std::move(socket)), server_(server), type_(type) {}
 
 int FirewallSocket::Connect(const SocketAddress& address) {
-  if (BlocksStream(FirewallDirection::kOutgoing, address))
+  if (BlocksStream(FirewallDirection::kOutgoing, address)) {
     return Refuse(SocketError::kHostUnreachable);
+  }
   return wrapped().Connect(address);
 }
 
 int FirewallSocket::Send(const void* data, size_t size) {
-  if (BlocksDatagram(FirewallDirection::kOutgoing, GetRemoteAddress()))
+  if (BlocksDatagram(FirewallDirection::kOutgoing, GetRemoteAddress())) {
     return static_cast<int>(size);
+  }
   return wrapped().Send(data, size);
 }
 

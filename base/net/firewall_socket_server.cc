@@ -65,8 +65,9 @@ std::unique_ptr<AsyncSocket> FirewallSocketServer::Wrap(std::unique_ptr<AsyncSoc
 void FirewallManager::AddRule(bool allow, FirewallProtocol protocol, FirewallDirection direction,
                               const SocketAddress& address) {
   const std::lock_guard lock(mutex_);
-  for (FirewallSocketServer* server : servers_)
+  for (FirewallSocketServer* server : servers_) {
     server->AddRule(allow, protocol, direction, address);
+  }
 }
 
 void FirewallManager::ClearRules() {

@@ -79,8 +79,9 @@ void SocketAddress::Write_(char* bytes) const {
 
 void SocketAddress::Read_(const char* bytes) {
   uint64_t packed = 0;
-  for (size_t i = 0; i < Size_(); ++i)
+  for (size_t i = 0; i < Size_(); ++i) {
     packed |= uint64_t{static_cast<uint8_t>(bytes[i])} << (8 * i);
+  }
   *this = SocketAddress(static_cast<uint32_t>(packed), static_cast<int>(packed >> 32));
 }
 

@@ -34,8 +34,9 @@ std::string Base64::EncodeFromArray(const void* data, size_t size) {
     const size_t present = std::min<size_t>(size - start, 3);
     uint32_t group = 0;
     for (size_t i = 0; i < 3; ++i) group = group << 8 | (i < present ? bytes[start + i] : 0);
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i) {
       text += i <= present ? kAlphabet[group >> (18 - 6 * i) & 63] : '=';
+    }
   }
   return text;
 }

@@ -87,8 +87,9 @@ size_t DecodeXmlCharacter(std::string_view source, BoundedWriter& out) {
   if (source[0] != '&') return out.Append(source[0]) ? 1 : 0;
   if (source.starts_with("&#")) return DecodeNumericReference(source, out);
   for (const Entity& entity : kEntities) {
-    if (source.starts_with(entity.read))
+    if (source.starts_with(entity.read)) {
       return out.Append(entity.character) ? entity.read.size() : 0;
+    }
   }
   return 0;
 }

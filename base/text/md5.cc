@@ -89,8 +89,9 @@ void MD5Update(MD5Context* context, const void* data, size_t size) {
 
 MD5Digest MD5Final(MD5Context* context) {
   uint8_t length[kLengthSize];
-  for (size_t i = 0; i < kLengthSize; ++i)
+  for (size_t i = 0; i < kLengthSize; ++i) {
     length[i] = static_cast<uint8_t>(context->bit_count >> 8 * i);
+  }
 
   uint8_t padding = 0x80;
   do {
