@@ -4,6 +4,7 @@
 #include "session/session_message.h"
 #include "xmpp/constants.h"
 #include "xmpp/jid.h"
+#include "xmpp/stanza_error.h"
 
 namespace p2p {
 namespace {
@@ -147,7 +148,9 @@ XmlElement SessionManager::CreateErrorMessage(const XmlElement& stanza,
   XmlElement iq(xmpp::QN_IQ);
   iq.SetAttr(xmpp::QN_TO, stanza.Attr(xmpp::QN_FROM));
   iq.SetAttr(xmpp::QN_ID, stanza.Attr(xmpp::QN_ID)).SetAttr(xmpp::QN_TYPE, xmpp::STR_ERROR);
-  for (const XmlElement& child : stanza.Elements()) iq.AddElement(child);
+  if (xmpp::CanBeEchoed(stanza)) {
+    for (const XmlElement& child : stanza.Elements()) iq.AddElement(child);
+  }
 
   XmlElement& error = iq.AddChild(xmpp::QN_ERROR).SetAttr(xmpp::QN_TYPE, type);
   if (condition.Namespace() != xmpp::NS_STANZA) {

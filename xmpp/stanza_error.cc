@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "xmpp/constants.h"
+#include "xmpp/xml_printer.h"
 
 namespace xmpp {
 namespace {
@@ -38,7 +39,31 @@ constexpr Condition kConditions[] = {
     {QN_STANZA_UNEXPECTED_REQUEST, "wait", "400"},
 };
 
+void CopyChildren(const XmlElement& from, XmlElement& to) {
+  for (const XmlChild& child : from.Children()) {
+    if (child.IsText()) {
+      to.AddText(child.AsText()->Text());
+    } else {
+      to.AddElement(*child.AsElement());
+    }
+  }
+}
+
 }  // namespace
+
+bool CanBeAnswered(const XmlElement& request) {
+  size_t size = 0;
+  for (const XmlAttr& attr : request.Attrs()) {
+    size += attr.Name().LocalPart().size() + EscapeXml(attr.Value()).size();
+  }
+  return size <= kMaxEchoBytes;
+}
+
+bool CanBeEchoed(const XmlElement& request) {
+  std::string text;
+  request.Print(text, STREAM_NAMESPACE_DECLS);
+  return text.size() <= kMaxEchoBytes;
+}
 
 XmlElement MakeStanzaError(const XmlElement& offender, StanzaError code, std::string_view text) {
   XmlElement answer(offender.Name());
@@ -47,13 +72,7 @@ XmlElement MakeStanzaError(const XmlElement& offender, StanzaError code, std::st
     if (attr.Name() == QN_TO || attr.Name() == QN_TYPE) continue;
     answer.AddAttr(attr.Name() == QN_FROM ? QN_TO : attr.Name(), attr.Value());
   }
-  for (const XmlChild& child : offender.Children()) {
-    if (child.IsText()) {
-      answer.AddText(child.AsText()->Text());
-    } else {
-      answer.AddElement(*child.AsElement());
-    }
-  }
+  if (CanBeEchoed(offender)) CopyChildren(offender, answer);
 
   if (const auto index = static_cast<size_t>(code); index < std::size(kConditions)) {
     const Condition& condition = kConditions[index];

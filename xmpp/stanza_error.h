@@ -32,6 +32,16 @@ enum class StanzaError {
   kUnexpectedRequest = 20,
 };
 
+// A server ends the stream of whoever sends an oversized stanza, and escaping swells what it passes
+// on. So that no stranger can log us out, an answer repeats only this much of its request's
+// children, and as much of its attributes.
+inline constexpr size_t kMaxEchoBytes = 32 * 1024;
+
+// False when the attributes are too long for any answer to repeat.
+bool CanBeAnswered(const XmlElement& request);
+// False when the answer must leave the children out.
+bool CanBeEchoed(const XmlElement& request);
+
 // `offender` turned back to its sender, with the condition and, unless it is empty, `text`.
 XmlElement MakeStanzaError(const XmlElement& offender, StanzaError code, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/io/log.h"
 #include "xmpp/constants.h"
 #include "xmpp/xmpp_login_task.h"
 
@@ -184,12 +185,15 @@ void XmppEngineImpl::Stanza(const XmlElement& stanza) {
     return RaiseError(Error::kStream);
   }
   if (login_) return AdvanceLogin(stanza, /*is_header=*/false);
+  const bool is_request = stanza.Name() == QN_IQ && !IsIqOfType(stanza, STR_RESULT, STR_ERROR);
+  if (is_request && !CanBeAnswered(stanza)) {
+    LOG(kWarning) << "Dropped a request whose attributes are too long to answer";
+    return;
+  }
   if (DeliverIqResponse(stanza) || dispatcher_.Dispatch(stanza)) return;
 
   // Whoever asks waits for an answer.
-  if (stanza.Name() == QN_IQ && !IsIqOfType(stanza, STR_RESULT, STR_ERROR)) {
-    SendStanzaError(stanza, StanzaError::kFeatureNotImplemented, "");
-  }
+  if (is_request) SendStanzaError(stanza, StanzaError::kFeatureNotImplemented, "");
 }
 
 void XmppEngineImpl::EndStream() {

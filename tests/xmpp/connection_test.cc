@@ -95,7 +95,11 @@ class ConnectionTest : public ::testing::Test, public Connection {};
 TEST_F(ConnectionTest, LogsInAndOutTwice) {
   for (int round = 0; round < 2; ++round) {
     states.clear();
-    Login();
+    int handshakes = 0;
+    StartLogin();
+    socket->SignalSSLConnected.Connect(this, [&] { ++handshakes; });
+    simulation.RunFor(1'000);
+    EXPECT_EQ(handshakes, 1);
     EXPECT_THAT(
         server.login_transcript(),
         ElementsAre(kHeader, R"(<starttls xmlns="urn:ietf:params:xml:ns:xmpp-tls"/>)",

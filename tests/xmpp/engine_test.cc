@@ -234,6 +234,14 @@ TEST_F(EngineTest, OnlyUnclaimedRequestsAreAnsweredAndTheirEchoIsHarmless) {
                                   R"(<iq type="error">)" + refusal));
 }
 
+TEST_F(EngineTest, NoRequestDrawsAnOversizedAnswer) {
+  LogIn();
+  const std::string swelling(kMaxEchoBytes / 2, '>');
+  engine->HandleInput("<iq type='get' id='" + swelling + "'/>");
+  engine->HandleInput("<iq type='get' id='1'><q>" + swelling + "</q></iq>");
+  EXPECT_THAT(events, ElementsAre(testing::StartsWith(R"(<iq type="error" id="1"><error )")));
+}
+
 TEST(StanzaErrorTest, EachCodeHasItsConditionTypeAndLegacyCode) {
   std::string all;
   for (int code = 0; code <= 20; ++code) {

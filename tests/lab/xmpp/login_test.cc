@@ -175,21 +175,25 @@ TEST(XmppLabTest, HostileTextsArriveAsTextAndKeepTheStreamOpen) {
   EXPECT_THAT(bob.diary(), Not(HasSubstr("too deep")));
 }
 
-// The server passes "xml:" names on with declarations that it does not take back.
+// The server passes on what it does not take back: "xml:" names with a declaration of their
+// namespace, and stanzas that its own escaping has swollen beyond its limit.
 TEST(XmppLabTest, TheEchoOfAStrangersRequestKeepsTheStreamOpen) {
   lab::Prosody prosody;
   User alice(SettingsFor("alice", prosody));
   User bob(SettingsFor("bob", prosody));
   ASSERT_TRUE(alice.Await("open") && bob.Await("open"));
+  const auto ask = [&](const std::string& id, const std::string& payload) {
+    alice.SendRaw("<iq type='get' to='bob@lab.example/lab' id='" + id + "'>" + payload + "</iq>");
+  };
 
-  const char* const kPayloads[] = {"<q xmlns='x' xml:odd='1'/>",
-                                   "<q xmlns='x'><xml:odd><r/></xml:odd></q>",
-                                   "<xmlish:q xmlns:xmlish='x' xmlish:a='1'/>"};
-  int id = 0;
-  for (const char* payload : kPayloads) {
-    const std::string name = "odd" + std::to_string(++id);
-    alice.SendRaw("<iq type='get' to='bob@lab.example/lab' id='" + name + "'>" + payload + "</iq>");
-    ASSERT_TRUE(alice.Await("refused " + name)) << payload << '\n' << bob.diary() << bob.trace();
+  ask("attribute", "<q xmlns='x' xml:odd='1'/>");
+  ask("element", "<q xmlns='x'><xml:odd><r/></xml:odd></q>");
+  // The server holds a long tag back until as many bytes again have come.
+  ask(std::string(80'000, '>'), "<q xmlns='x'/>");
+  ask("long", "<q xmlns='x'>" + std::string(200'000, '>') + "</q>");
+  ask("last", "<q xmlns='x'/>");
+  for (const std::string id : {"attribute", "element", "long", "last"}) {
+    ASSERT_TRUE(alice.Await("refused " + id));
   }
 }
 
