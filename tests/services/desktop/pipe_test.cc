@@ -120,5 +120,22 @@ TEST_F(PipeTest, TunnelThatRefusesAWriteEndsThePipe) {
   EXPECT_EQ(pump_.send_size(), 0u);
 }
 
+TEST_F(PipeTest, PacketSocketOverDatagramsHoldsThemWhilePausedAndNamesTheSender) {
+  MyPktSocket socket(thread_.socketserver()->CreateAsyncSocket(base::SocketType::kDatagram),
+                     /*stream_mode=*/false);
+  ASSERT_EQ(socket.Bind({base::kLoopbackIP, 0}), 0);
+  std::string heard;
+  socket.SignalReadPacket.Connect(this, [&](const char* data, size_t size, auto& sender, auto*) {
+    heard = std::string(data, size) + " from " + sender.ToString();
+  });
+  socket.Pause();
+  socket.SendTo("ping", 4, socket.GetLocalAddress());
+  thread_.socketserver()->Wait(0, /*process_io=*/true);
+  EXPECT_EQ(heard, "");
+  socket.Resume();
+  RunUntil([&] { return !heard.empty(); });
+  EXPECT_EQ(heard, "ping from " + socket.GetLocalAddress().ToString());
+}
+
 }  // namespace
 }  // namespace services
