@@ -10,6 +10,7 @@
 #include "session/session_manager.h"
 #include "session/session_message.h"
 #include "xmpp/constants.h"
+#include "xmpp/stanza_error.h"
 
 namespace p2p {
 namespace {
@@ -136,6 +137,10 @@ bool Session::OnRejectMessage(const XmlElement& stanza, const XmlElement& sessio
 
 bool Session::OnRedirectMessage(const XmlElement& stanza, const XmlElement& session) {
   if (!CheckState(stanza, AwaitsAnswer() && client_)) return false;
+  // Its target and its cookie go out again in our own message.
+  if (!xmpp::CanBeEchoed(stanza)) {
+    return Refuse(stanza, QN_STANZA_BAD_REQUEST, "redirect is too long");
+  }
   const XmlElement* const target = FindRequiredElement(stanza, session, QN_REDIRECT_TARGET);
   if (!target || !FindRequiredAttribute(stanza, *target, xmpp::QN_NAME, &remote_name_)) {
     return false;

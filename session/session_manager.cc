@@ -120,6 +120,10 @@ void SessionManager::OnInitiateMessage(const XmlElement& stanza, const XmlElemen
     return SendBadRequest(stanza, "initiator is not the sender");
   }
   if (sessions_.contains(id)) return SendBadRequest(stanza, "session already exists");
+  // Each of our messages would repeat the key, and a server logs out who sends too large a stanza.
+  if (!xmpp::CanBeEchoed(MakeSessionMessage({}, id, {}, {}))) {
+    return SendBadRequest(stanza, "session id is too long");
+  }
   const std::string type = FindSessionType(element);
   if (type.empty()) return SendBadRequest(stanza, "unknown session description type");
 
@@ -157,7 +161,7 @@ XmlElement SessionManager::CreateErrorMessage(const XmlElement& stanza,
     error.AddChild(xmpp::QN_STANZA_UNDEFINED_CONDITION);
   }
   error.AddChild(condition);
-  if (extra) error.AddElement(*extra);
+  if (extra && xmpp::CanBeEchoed(*extra)) error.AddElement(*extra);
   if (!text.empty()) {
     error.AddChild(xmpp::QN_STANZA_TEXT).SetAttr(xmpp::QN_XML_LANG, "en").SetBodyText(text);
   }

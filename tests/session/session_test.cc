@@ -292,6 +292,23 @@ TEST_F(SessionTest, AcceptBeforeARedirectDoesNotSpeakForTheNewPeer) {
   EXPECT_EQ(session_->state(), Session::STATE_INPROGRESS);
 }
 
+TEST_F(SessionTest, APeerCannotDrawAStanzaThatTheServerWouldLogUsOutFor) {
+  // Each of these takes six bytes on its way out.
+  const std::string quotes(20'000, '"');
+  const auto is_short_refusal = [](const std::string& text) {
+    return ElementsAre(AllOf(IsRefusal("bad-request", text), testing::SizeIs(testing::Lt(1000u))));
+  };
+  Initiate();
+  EXPECT_THAT(Receive("redirect", "<target name='a@b/c'/><cookie c='" + quotes + "'/>"),
+              is_short_refusal("redirect is too long"));
+  EXPECT_THAT(Receive("transport-info", "<transport xmlns='$P2P'>" +
+                                            ReplaceAll(kCandidate, "tcp", quotes) + "</transport>"),
+              is_short_refusal("channel named in candidate does not exist"));
+  id_ = {quotes, kBob};
+  EXPECT_THAT(Receive("initiate", std::string(kDescription) + kTransport),
+              is_short_refusal("session id is too long"));
+}
+
 TEST_F(SessionTest, FatalAnswerOrNoneEndsTheSessionThreeMinutesLater) {
   Answer(Initiate(), "error", "<error type='wait'/>");
   session_->SendInfoMessage({});
