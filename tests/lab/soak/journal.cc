@@ -1,0 +1,52 @@
+#include "tests/lab/soak/journal.h"
+
+#include <algorithm>
+
+#include "tests/lab/lab.h"
+
+namespace lab {
+
+void Journal::Write(std::string_view topic, const std::string& text) {
+  {
+    const std::lock_guard lock(mutex_);
+    entries_[topic].push_back(text);
+    written_.notify_all();
+  }
+  if (hook_) hook_(topic, text);
+}
+
+std::vector<std::string> Journal::Texts(std::string_view topic) {
+  const std::lock_guard lock(mutex_);
+  return entries_[topic];
+}
+
+size_t Journal::Count(std::string_view topic) {
+  const std::lock_guard lock(mutex_);
+  return entries_[topic].size();
+}
+
+void Journal::Await(std::string_view topic, size_t count) {
+  AwaitEntries(topic, [&](const Entries& entries) { return entries.size() >= count; });
+}
+
+void Journal::AwaitText(std::string_view topic, const std::string& text) {
+  AwaitEntries(topic, [&](const Entries& entries) {
+    return std::find(entries.rbegin(), entries.rend(), text) != entries.rend();
+  });
+}
+
+void Journal::AwaitEntries(std::string_view topic,
+                           const std::function<bool(const Entries&)>& enough) {
+  std::unique_lock lock(mutex_);
+  const Entries& awaited = entries_[topic];
+  if (written_.wait_for(lock, kPatience, [&] { return enough(awaited); })) return;
+  std::string seen;
+  for (const auto& [other, entries] : entries_) {
+    if (entries.empty()) continue;
+    seen +=
+        "\n  " + std::to_string(entries.size()) + " " + std::string(other) + " " + entries.back();
+  }
+  throw Error("waited in vain for " + std::string(topic) + "; the journal has:" + seen);
+}
+
+}  // namespace lab

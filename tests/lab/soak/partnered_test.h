@@ -1,0 +1,75 @@
+// The fixture of tests whose own process is the host under strain. The servers and the partner (see
+// partner_main.cc) are other processes, so every thread, descriptor and byte here is the host's.
+
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <iostream>
+#include <string>
+
+#include "tests/lab/items.h"
+#include "tests/lab/peer.h"
+#include "tests/lab/prosody.h"
+#include "tests/lab/soak/busy_host.h"
+#include "tests/lab/soak/form.h"
+#include "tests/lab/soak/resources.h"
+
+namespace lab {
+
+class PartneredTest : public testing::Test {
+ protected:
+  PartneredTest() { partner_.Await({"ready"}); }
+
+  void TearDown() override {
+    ForgetPartnersReports();
+    EXPECT_EQ(partner_.process().Finish(), 0);
+  }
+
+  void ForceRelay() { partner_host_.BlockAddress(own_host_.ip()); }
+
+  void ForgetPartnersReports() {
+    while (const auto report = partner_.Take({})) {
+      EXPECT_THAT(report->at(0), testing::Not(testing::AnyOf("damaged", "failure")));
+    }
+  }
+
+  // `before` is taken after a first use of everything, since OpenSSL and the C library keep tables.
+  void ExpectResourcesAsBefore(const Resources& before) {
+    // What the allocator caches for this thread counts as in use.
+    constexpr int64_t kHeapSlack = 128 * 1024;
+    ForgetPartnersReports();
+    // A thread that has been joined is listed for a moment longer.
+    WaitFor([&] { return Resources::Now().threads <= before.threads; });
+    const Resources after = Resources::Now();
+    std::cout << "before: " << before << "\nafter:  " << after << std::endl;
+    EXPECT_LE(after.threads, before.threads);
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    EXPECT_LE(after.heap_bytes, before.heap_bytes + kHeapSlack);
+  }
+
+  std::mt19937 random_ = NewRandom();
+  // Without offline storage, which would hand one round's messages to the next.
+  Prosody prosody_{{.friends = {{"alice", "bob"}},
+                    .settings = "modules_disabled = { 's2s', 's2s_auth_certs', 'offline' }"}};
+  StunServer stun_;
+  Process relay_{{Program("lab_relay")}};
+  const Surroundings surroundings_{
+      .xmpp_port = prosody_.port(),
+      .server_entry = relay_.ReadLine().value() + ",stun.ip=" + kServerName +
+                      ",stun.port=" + std::to_string(stun_.port()),
+      .item = MakeNestedFolder(NewFolder("outbox") / "item"),
+  };
+  Host own_host_;
+  Host partner_host_;
+  Peer partner_{partner_host_,
+                "bob",
+                prosody_.port(),
+                /*servers=*/{},
+                {Program("lab_partner"), std::to_string(prosody_.port()),
+                 surroundings_.server_entry, surroundings_.item}};
+  const std::string bob_ = partner_.jid();
+  const Visit visit_ = own_host_.Enter();
+};
+
+}  // namespace lab

@@ -1,0 +1,264 @@
+// Eight host threads, and the library's own callbacks, call every interface at once.
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/lab/soak/busy_desktop.h"
+#include "tests/lab/soak/partnered_test.h"
+
+namespace lab {
+namespace {
+
+constexpr int kThreads = 8;
+// No stanza that is sent there reaches anyone.
+constexpr char kNobody[] = "carol@lab.example/away";
+
+// A receiver of every kind. It is freed as soon as it has been detached, so that a sanitizer sees
+// a call that comes too late.
+struct Bystander final : IJMsgObserver,
+                         ISessionObjObserver,
+                         IJFileTransferObserver,
+                         IJMediaObserver,
+                         IQueryInfoSink {
+  void OnNotify(int, int, void*) override { Pass(); }
+  void OnSessionEvent(int, void*, int32_t*) override { Pass(); }
+  int OnFileState(const CJSessionId&, int, int, const char*) override { return Pass(); }
+  int OnFileProgress(const CJSessionId&, uint32_t, uint32_t, const std::string&,
+                     uint32_t) override {
+    return Pass();
+  }
+  int OnFileDone(const CJSessionId&, std::string, int, int) override { return Pass(); }
+  int OnFileStart(const CJSessionId&, std::string, int, int) override { return Pass(); }
+  int OnNextFile(const CJSessionId&, const std::string&) override { return Pass(); }
+  int OnEvent(int, const CJSessionId*, int, void*) override { return Pass(); }
+  int OnNotify(int, void*, void*) override { return Pass(); }
+  int OnQueryInfo(const char*, const char*, int, void*) override { return Pass(); }
+
+  int Pass() { return ++calls; }
+
+  int calls = 0;
+};
+
+// What the threads work on.
+struct Target {
+  BusyHost& host;
+  BusyDesktop& desktop;
+  const std::string bob;
+};
+
+void UseNetwork(Target& target) {
+  BusyHost& host = target.host;
+  std::string jid;
+  host->GetJid(jid);
+  host->GetState();
+  host->Start();
+  host->SetAttribute("app_type", "soak");
+  host.ApplySettings();
+}
+
+void UseCommands(Target& target) {
+  target.host->ExecuteCommand(JCommand::kSetStatus, 0, nullptr, 0);
+  target.host->ExecuteCommand(JCommand::kVCard, 0, nullptr, 0);
+  target.host->PostCommand(JCommand::kRoster, 0, nullptr, 0);
+}
+
+void UseObservers(Target& target) {
+  BusyHost& host = target.host;
+  const auto bystander = std::make_unique<Bystander>();
+  host->GetMsgNotifier()->Attach(bystander.get());
+  host->GetSessionObjServer()->AttachObserver(bystander.get());
+  host.media()->AttachEvent(bystander.get());
+  host.files()->AttachObserver(bystander.get());
+  host.files()->DetachObserver(bystander.get());
+  host.media()->DetachEvent(bystander.get());
+  host->GetSessionObjServer()->DetachObserver(bystander.get());
+  host->GetMsgNotifier()->Detach(bystander.get());
+}
+
+void UseQueries(Target& target) {
+  const auto bystander = std::make_unique<Bystander>();
+  IQueryInfo* const channel = CreateQueryInfo(bystander.get());
+  channel->Probe(target.bob.c_str(), "probe");
+  channel->ReportEvent(target.bob.c_str(), "type", "text");
+  target.host.AskForListing(target.bob);
+  DestroyQueryInfo(channel);
+}
+
+void UseMedia(Target& target) {
+  IJMediaManage* const media = target.host.media();
+  const CJSessionId key("1", target.bob);
+  media->Open();
+  media->Request(nullptr, SSessionBase::kMediaDevice0, nullptr, nullptr);
+  media->Cancel(&key, SSessionBase::kMediaDevice0, 0, "reason", "text");
+  media->GetStatus();
+  media->Close();
+}
+
+void CancelOffers(Target& target) {
+  BusyHost& host = target.host;
+  const CJSessionId key(host.Offer(target.bob), host.jid());
+  host.files()->Cancel(&key, 0, "reason", nullptr);
+
+  CSessionOperator request;
+  request.m_jsessionId = {host.Offer(kNobody), host.jid()};
+  request.m_sessionType = SSessionBase::kFileTransfer;
+  request.m_action = JSessionAction::kAbort;
+  host->GetSession()->Request(&request);
+}
+
+void CancelTunnels(Target& target) {
+  IVNCServerMgr* const server = target.desktop.server();
+  IVNCViewerMgr* const viewer = target.desktop.viewer();
+  const VNCSessionKey shown = target.desktop.Show(kNobody);
+  const VNCSessionKey viewed = target.desktop.View(kNobody);
+  server->SendInfo(shown, "info");
+  server->ServerOperation4(shown, 0);
+  server->Cancel(shown, 0, "reason", nullptr, VNCCancelMode::kTerminate);
+  viewer->Cancel(viewed, 0, "reason", nullptr, VNCCancelMode::kReject);
+}
+
+void StartSessions(Target& target) {
+  target.desktop.Init(target.host.jid());
+  target.host.Offer(target.bob);
+  target.desktop.View(target.bob);
+  target.host.Say(target.bob, "offer");
+  target.host.Say(target.bob, "view");
+}
+
+using Call = void (*)(Target&);
+
+// None of these disturbs the traffic.
+constexpr Call kCalls[] = {UseNetwork, UseCommands,  UseObservers, UseQueries,
+                           UseMedia,   CancelOffers, CancelTunnels};
+
+constexpr Call kUpsets[] = {
+    StartSessions,
+    [](Target& target) { target.desktop.UnInit(); },
+    [](Target& target) { target.host->Signout(); },
+};
+
+class ThreadsTest : public PartneredTest {
+ protected:
+  using Step = std::function<void(std::mt19937& random, int thread)>;
+
+  void SetUp() override {
+    host_.LogIn();
+    journal_.Await("online");
+    ASSERT_TRUE(desktop_.Init(host_.jid()));
+  }
+
+  // Repeats `step` on each thread, and now and then inside a callback, until `traffic` returns.
+  void Strain(const Step& step, const std::function<void()>& traffic) {
+    const Watchdog watchdog;
+    step_ = step;
+    straining_ = true;
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      threads.emplace_back([&, thread, seed = random_()](const std::stop_token& stop) {
+        for (std::mt19937 random(seed); !stop.stop_requested(); ++steps_) step(random, thread);
+      });
+    }
+    EXPECT_NO_THROW(traffic());
+    straining_ = false;
+    threads.clear();
+    // Behind any callback that is still in its step.
+    host_.ApplySettings();
+  }
+
+  void CallAtRandom(std::mt19937& random) {
+    kCalls[Between(random, 0, std::size(kCalls) - 1)](target_);
+  }
+
+  void TearDown() override {
+    std::cout << steps_ << " steps, " << journal_.Count("online") << " log-ins" << std::endl;
+    host_.Destroy();
+    EXPECT_THAT(journal_.Texts("damaged"), testing::IsEmpty());
+    EXPECT_THAT(journal_.Texts("failure"), testing::IsEmpty());
+    PartneredTest::TearDown();
+  }
+
+  // Files and tunnels, each in both directions, and all of them whole.
+  void RunTraffic() {
+    const size_t saved = journal_.Count("saved");
+    const size_t whole = journal_.Count("tunnel-whole");
+    const std::string offer = host_.Offer(bob_);
+    const VNCSessionKey tunnel = desktop_.View(bob_);
+    host_.Say(bob_, "offer");
+    host_.Say(bob_, "view");
+    WaitFor([&] {
+      desktop_.viewer()->ViewerOperation4(tunnel);
+      return journal_.Count("tunnel-whole") >= whole + 2;
+    });
+    journal_.Await("tunnel-whole", whole + 2);
+    journal_.Await("saved", saved + 1);
+    journal_.AwaitText("complete", offer);
+    journal_.AwaitText("tunnel-ended", tunnel.id);
+    partner_.Await({"saved", offer});
+    partner_.Await({"tunnel-whole", tunnel.id});
+    partner_.Await({"tunnel-ended", tunnel.id});
+  }
+
+  Step step_;
+  std::atomic<bool> straining_ = false;
+  std::atomic<int> steps_ = 0;
+  // For the network object's thread.
+  std::mt19937 callback_random_{random_()};
+  bool in_step_ = false;
+
+  Journal journal_{[this](std::string_view topic, auto&) {
+    if (topic == "tunnel-whole" || !straining_ || in_step_) return;
+    if (Between(callback_random_, 0, 49) != 0) return;
+    in_step_ = true;
+    step_(callback_random_, kThreads);
+    in_step_ = false;
+  }};
+  BusyDesktop desktop_{journal_};
+  BusyHost host_{surroundings_, "alice", "threads", journal_};
+  Target target_{host_, desktop_, bob_};
+};
+
+TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
+  std::vector<std::vector<std::string>> said(kThreads + 1);
+  const auto step = [&](std::mt19937& random, int thread) {
+    const std::string body = std::to_string(thread) + " " + std::to_string(said[thread].size());
+    EXPECT_TRUE(host_.Say(bob_, said[thread].emplace_back(body)));
+    CallAtRandom(random);
+    // The answer keeps the threads from asking more than the server can carry.
+    if (thread < kThreads) journal_.AwaitText("message", body);
+  };
+  for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) Strain(step, [&] { RunTraffic(); });
+
+  host_.Say(bob_, "last");
+  journal_.AwaitText("message", "last");
+  std::vector<std::vector<std::string>> heard(kThreads + 1);
+  for (const std::string& body : journal_.Texts("message")) {
+    if (std::isdigit(body[0])) heard.at(body[0] - '0').push_back(body);
+  }
+  EXPECT_EQ(heard, said);
+}
+
+TEST_F(ThreadsTest, MayLogOutAndInAtAnyTime) {
+  const auto step = [&](std::mt19937& random, int thread) {
+    host_.LogIn(Between(random, 0, 1) ? JLoginFlag::kPlain : JLoginFlag::kQuickOnline);
+    CallAtRandom(random);
+    if (Between(random, 0, 79) == 0) kUpsets[Between(random, 0, std::size(kUpsets) - 1)](target_);
+    if (thread < kThreads) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
+  };
+  for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
+    Strain(step, [&] { journal_.Await("online", journal_.Count("online") + 10); });
+  }
+
+  host_->Signout();
+  ASSERT_TRUE(WaitFor([&] { return host_->GetState() == JState::kClosed; }));
+  EXPECT_EQ(journal_.Count("ended"), journal_.Count("offer"));
+  const size_t earlier = journal_.Count("online");
+  ASSERT_TRUE(host_.LogIn());
+  journal_.Await("online", earlier + 1);
+  journal_.AwaitText("complete", host_.Offer(bob_));
+}
+
+}  // namespace
+}  // namespace lab
