@@ -12,6 +12,11 @@ namespace {
 // The C library need not name a reason.
 int LastError() { return errno != 0 ? errno : EIO; }
 
+// Not fseek with SEEK_CUR, which on Windows counts in 32 bits.
+void SeekInPlace(std::FILE* file) {
+  if (const std::optional<uint64_t> position = native::Tell(file)) native::Seek(file, *position);
+}
+
 std::optional<uint64_t> SizeOf(const std::optional<FileInfo>& info) {
   return info ? std::optional(info->size) : std::nullopt;
 }
@@ -53,6 +58,7 @@ StreamResult FileStream::Read(void* buffer, size_t size, size_t* count, int* err
   if (!Flush()) return Failed(write_error_, error);
   direction_ = Direction::kReading;
   // The indicators stick, which would hide what has been appended since the last read.
+  if (std::feof(file_)) SeekInPlace(file_);
   std::clearerr(file_);
   const size_t moved = std::fread(buffer, 1, size, file_);
   if (moved > 0) return Moved(moved, count);
@@ -63,7 +69,7 @@ StreamResult FileStream::Write(const void* data, size_t size, size_t* count, int
   if (!file_) return StreamResult::kEndOfStream;
   if (size == 0) return Moved(0, count);
   // The C library wants a seek between a read and a write.
-  if (direction_ == Direction::kReading) std::fseek(file_, 0, SEEK_CUR);
+  if (direction_ == Direction::kReading) SeekInPlace(file_);
   direction_ = Direction::kWriting;
   const std::string_view bytes(static_cast<const char*>(data), size);
   const bool written = write_buffer_size_ == 0 ? WriteThrough(bytes) : WriteBuffered(bytes);
