@@ -53,12 +53,12 @@ NetworkList& Networks() {
   return *networks;
 }
 
-// Made with the first network object, and so destroyed before whatever the host had made by then.
-struct UnloadGuard {
-  ~UnloadGuard() {
-    if (base::CanWaitAtUnload()) Networks().AbandonAll();
-  }
-};
+// With the first network object, so that it comes before the end of whatever the host has made by
+// then, its receivers above all.
+void PrepareForExit() {
+  static std::once_flag once;
+  std::call_once(once, [] { base::SetExitHook([] { Networks().AbandonAll(); }); });
+}
 
 }  // namespace
 }  // namespace client
@@ -67,7 +67,7 @@ IJNetWork* CreateJNetWork() {
   try {
     auto network = std::make_unique<client::CJNetWork>();
     if (!network->thread().started()) return nullptr;
-    static const client::UnloadGuard guard;
+    client::PrepareForExit();
     return client::Networks().Add(std::move(network));
   } catch (const std::exception&) {
     return nullptr;

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include <cstdlib>
+
 namespace base {
 
 void SetIdlePriority() {
@@ -13,6 +15,6 @@ void SetIdlePriority() {
 
 void SetThreadName(const char* name) { prctl(PR_SET_NAME, name); }
 
-bool CanWaitAtUnload() { return true; }
+void SetExitHook(void (*hook)()) { std::atexit(hook); }
 
 }  // namespace base

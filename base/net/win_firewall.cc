@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "base/thread/immortal.h"
+
 namespace base {
 
 WinFirewall& WinFirewall::Instance() {
-  static WinFirewall instance;
-  return instance;
+  // Left to the system, since the host has shut COM down by the time that statics are destroyed.
+  static Immortal<WinFirewall> instance;
+  return *instance;
 }
 
 WinFirewall::WinFirewall(std::unique_ptr<FirewallProfile> profile) : profile_(std::move(profile)) {}

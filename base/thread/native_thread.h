@@ -10,8 +10,10 @@ void SetIdlePriority();
 // Names the thread for a debugger.
 void SetThreadName(const char* name);
 
-// Whether a static destructor of the library may wait for another thread, or take a lock. Not where
-// the system runs it under the loader's lock, or after it has killed the other threads.
-bool CanWaitAtUnload();
+// Has `hook` run when the process exits, before the static objects that exist by now are destroyed.
+// It may wait for other threads, which a library's static destructor must not: Windows runs those
+// under the loader's lock, after it has killed the threads. Once only. On Windows the library
+// stays loaded from then on; on Linux, unloading it runs the hook too.
+void SetExitHook(void (*hook)());
 
 }  // namespace base
