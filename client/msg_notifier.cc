@@ -53,7 +53,7 @@ void CJMsgNotifier::OnNotifyMessage(CXNotifyOperator& notifications, int kind) {
 }
 
 void CJMsgNotifier::Notify(int event, int code, void* data) {
-  observers_.Notify(event, code, data);
+  observers_.ForEach([&](IJMsgObserver& observer) { observer.OnNotify(event, code, data); });
 }
 
 }  // namespace client

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
+#include "base/thread/observer_list.h"
 #include "client/disco_info.h"
-#include "client/observer_list.h"
 #include "client/plugin.h"
 #include "vorkatel/message_data.h"
 #include "vorkatel/notifier.h"
@@ -48,7 +48,7 @@ class CJMsgNotifier final : public IJMsgNotifier, public CJPlugin, public CJServ
   };
 
   std::map<std::string, Service> services_;  // By JID.
-  ObserverList observers_;
+  base::ObserverList<IJMsgObserver> observers_;
 };
 
 }  // namespace client

@@ -115,7 +115,10 @@ std::vector<tagJGatewayPrivate> CJGatewayManager::KeptSettings() const {
 }
 
 void CJGatewayManager::Notify(GatewayEvent event, GatewayType type, intptr_t data) {
-  observers_.Notify(static_cast<int>(event), static_cast<int>(type), reinterpret_cast<void*>(data));
+  observers_.ForEach([&](IJMsgObserver& observer) {
+    observer.OnNotify(static_cast<int>(event), static_cast<int>(type),
+                      reinterpret_cast<void*>(data));
+  });
 }
 
 CJGatewayManager::Gateways::iterator CJGatewayManager::FindType(GatewayType type) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/thread/observer_list.h"
 #include "client/gateways/gateway_tasks.h"
 #include "client/gateways/interfaces.h"
-#include "client/observer_list.h"
 #include "client/plugin.h"
 
 namespace client {
@@ -55,7 +55,7 @@ class CJGatewayManager final : public IJGatewayManager, public CJPlugin, public 
   CJGateway* FindJid(const std::string& jid) const;
 
   Gateways gateways_;  // In the order of their discovery.
-  ObserverList observers_;
+  base::ObserverList<IJMsgObserver> observers_;
 };
 
 }  // namespace client
