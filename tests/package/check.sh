@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build in BUILD_FOLDER, checks what the library exports, and builds and runs a host
-# against it in both ways that are offered.
+# Installs the build in BUILD_FOLDER, checks what the library exports, and builds and runs the
+# README's host against it in both ways that are offered.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:?usage: check.sh BUILD_FOLDER}
@@ -19,14 +19,24 @@ exported=$(nm -DC --defined-only "$library" | cut -d' ' -f3- |
   sed -E 's/^(vtable|typeinfo|typeinfo name) for //; s/::.*//' | sort -u)
 diff <(echo "$declared") <(echo "$exported")
 
-cmake -S "$here" -B with_cmake -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+# shellcheck disable=SC2016
+sed -n '/^```cpp$/,/^```$/{//!p}' "$here/../../README.md" >host.cc
+
+# In a network namespace of its own the host finds no server, and says so.
+fails_to_connect() {
+  ! echo password | unshare -rn "$1" 127.0.0.1 alice@example.org bob@example.org hello 2>said &&
+    [[ $(<said) == "failure 24" ]]
+}
+
+cmake -S "$here" -B with_cmake -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DHOST_SOURCE="$work/host.cc" >/dev/null
 cmake --build with_cmake
-with_cmake/host
+fails_to_connect with_cmake/host
 
 export PKG_CONFIG_PATH=${library%/*}/pkgconfig
 # shellcheck disable=SC2046,SC2086
-"${CXX:-c++}" -std=c++20 ${CXXFLAGS:-} "$here/host.cc" $(pkg-config --cflags --libs vorkatel) -o host
-LD_LIBRARY_PATH=${library%/*} ./host
+"${CXX:-c++}" -std=c++20 ${CXXFLAGS:-} host.cc $(pkg-config --cflags --libs vorkatel) -o host
+LD_LIBRARY_PATH=${library%/*} fails_to_connect ./host
 
 # The process-wide tables are never destroyed, so an unloaded library leaves a few of their bytes.
 ASAN_OPTIONS=detect_leaks=0 with_cmake/unloading_host "$library"
