@@ -1,14 +1,17 @@
 // Messaging against a real server, through the shared library's public interface alone.
-
-#include "tests/lab/prosody.h"
+// The server is Prosody, or ejabberd when "./run ejabberd" has set VORKATEL_EJABBERD.
 
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "tests/lab/ejabberd.h"
 #include "tests/lab/lab.h"
+#include "tests/lab/prosody.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -19,11 +22,16 @@ using test::Report;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+std::unique_ptr<lab::Server> StartServer(const lab::ProsodyOptions& options = {}) {
+  if (std::getenv("VORKATEL_EJABBERD")) return std::make_unique<lab::Ejabberd>(options);
+  return std::make_unique<Prosody>(options);
+}
+
 class User : public RecordingHost {
  public:
   User(const std::string& name, const tagJNetSettings& settings)
       : RecordingHost(settings), name_(name) {}
-  User(const std::string& name, const Prosody& server)
+  User(const std::string& name, const lab::Server& server)
       : User(name, Settings(lab::kServerName, server.port())) {}
 
   std::string jid() const { return Prosody::Jid(name_); }
@@ -79,8 +87,8 @@ TEST(MessagingTest, RunsInTheSharedLibrary) {
 }
 
 TEST(MessagingTest, LogsInInBothModesWithItsEventsInOrder) {
-  const Prosody server({.friends = {{"alice", "bob"}}});
-  User alice("alice", server);
+  const auto server = StartServer({.friends = {{"alice", "bob"}}});
+  User alice("alice", *server);
 
   ASSERT_EQ(alice.Begin(JLoginFlag::kQuickOnline), 0);
   EXPECT_THAT(alice.NextTitles(2), ElementsAre("event 0x1 code 4", "event 0xf"));
@@ -99,11 +107,11 @@ TEST(MessagingTest, LogsInInBothModesWithItsEventsInOrder) {
 }
 
 TEST(MessagingTest, LogsInThroughBothProxies) {
-  const Prosody server;
+  const auto server = StartServer();
   const lab::HttpsProxy https("user", "pass");
   const lab::SocksProxy socks("user", "pass");
   for (const auto& [type, port] : {std::pair{1, https.port()}, {2, socks.port()}}) {
-    tagJNetSettings settings = RecordingHost::Settings(lab::kServerName, server.port());
+    tagJNetSettings settings = RecordingHost::Settings(lab::kServerName, server->port());
     settings.connectionType = tagJNetSettings::kThroughProxy;
     settings.proxyType = type;
     settings.proxyPort = port;
@@ -120,20 +128,20 @@ TEST(MessagingTest, LogsInThroughBothProxies) {
 }
 
 TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
-  Prosody server;
-  User alice("alice", server);
+  const auto server = StartServer();
+  User alice("alice", *server);
   alice.Begin(JLoginFlag::kPlain, "wrong");
   EXPECT_THAT(alice.NextTitles(2), ElementsAre("failure 0x1d", "event 0x1 code 6"));
   alice.GoOnline();
 
-  User("alice", server).GoOnline();
+  User("alice", *server).GoOnline();
   alice.AwaitFailure(JFailure::kResourceConflict);
   alice.AwaitState(JState::kClosed);
   alice->Signout();
   alice.Take();
   alice.GoOnline();
 
-  server.Kill();
+  server->Kill();
   alice.AwaitFailure(JFailure::kConnection);
   EXPECT_EQ(alice->GetState(), JState::kOnline);
   alice.LogOut();
@@ -144,13 +152,13 @@ TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
   EXPECT_EQ(alice->GetState(), JState::kLoggingIn);
   alice.LogOut();
 
-  server.Restart();
+  server->Restart();
   alice.GoOnline();
 }
 
 TEST(MessagingTest, ChatArrivesWholeAndInOrderThoughTheSenderLeavesAtOnce) {
-  const Prosody server;
-  User alice("alice", server), bob("bob", server);
+  const auto server = StartServer();
+  User alice("alice", *server), bob("bob", *server);
   alice.GoOnline();
   bob.GoOnline();
 
@@ -175,18 +183,18 @@ TEST(MessagingTest, ChatArrivesWholeAndInOrderThoughTheSenderLeavesAtOnce) {
 }
 
 TEST(MessagingTest, AHostThatExitsWhileOnlineEndsCleanlyAndLosesNothing) {
-  const Prosody server;
-  User bob("bob", server);
+  const auto server = StartServer();
+  User bob("bob", *server);
   bob.GoOnline();
-  lab::Process alice({lab::Program("lab_leaving_host"), std::to_string(server.port()),
+  lab::Process alice({lab::Program("lab_leaving_host"), std::to_string(server->port()),
                       Prosody::Jid("alice"), Prosody::Password("alice"), bob.jid()});
   EXPECT_EQ(alice.Finish(), 0);
   EXPECT_EQ(bob.Await<CMessageOperator>(JEvent::kMessage).m_body, "goodbye");
 }
 
 TEST(MessagingTest, StrangersBecomeContactsAndSeeEachOthersPresence) {
-  const Prosody server;
-  User alice("alice", server), bob("bob", server);
+  const auto server = StartServer();
+  User alice("alice", *server), bob("bob", *server);
   alice.GoOnline();
   bob.GoOnline();
   const auto change_roster = [&](int command, int mode) {
@@ -237,8 +245,8 @@ TEST(MessagingTest, StrangersBecomeContactsAndSeeEachOthersPresence) {
 }
 
 TEST(MessagingTest, AForgedRosterPushIsDeliveredButNotBelieved) {
-  const Prosody server;
-  User alice("alice", server), eve("carol", server);
+  const auto server = StartServer();
+  User alice("alice", *server), eve("carol", *server);
   alice.GoOnline();
   eve.GoOnline();
   eve.Send<CCustomIqOperator>(JCommand::kCustomIq, [&](auto& o) {
@@ -254,8 +262,8 @@ TEST(MessagingTest, AForgedRosterPushIsDeliveredButNotBelieved) {
 }
 
 TEST(MessagingTest, TheServerKeepsAVCardWithItsPhotoAndPrivateValues) {
-  const Prosody server;
-  User alice("alice", server), bob("bob", server);
+  const auto server = StartServer();
+  User alice("alice", *server), bob("bob", *server);
   alice.GoOnline();
   bob.GoOnline();
 
@@ -289,8 +297,8 @@ TEST(MessagingTest, TheServerKeepsAVCardWithItsPhotoAndPrivateValues) {
 }
 
 TEST(MessagingTest, ARoomIsCreatedJoinedTalkedInAndLeft) {
-  const Prosody server;
-  User alice("alice", server), bob("bob", server);
+  const auto server = StartServer();
+  User alice("alice", *server), bob("bob", *server);
   alice.GoOnline();
   bob.GoOnline();
   const std::string room = std::string("Den@") + Prosody::kRoomService;
