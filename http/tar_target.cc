@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "base/io/filesystem.h"
@@ -34,19 +35,6 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   // Its other name may lie anywhere.
   if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
   return OpenAs(path, "ab", file);
-}
-
-// A file that is no larger counts as an earlier attempt and is replaced. It is deleted rather than
-// emptied, since it may have another name outside. Anything else stays, and the entry goes beside
-// it.
-int Create(Pathname path, uint32_t size, FileStream& file) {
-  const int error = OpenAs(path, kCreateNew, file);
-  if (error == 0) return 0;
-  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
-  if (!info) return error;
-  const bool replace = info->kind == FileKind::kFile && info->size <= size;
-  const bool free = replace ? Filesystem::DeleteFile(path) : CreateUniqueFile(&path, false);
-  return free ? OpenAs(path, kCreateNew, file) : Refuse(path, "the name is taken", EACCES);
 }
 
 }  // namespace
@@ -82,7 +70,34 @@ int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_si
                         FileStream& file) {
   const Pathname path = Locate(entry.path);
   const bool resumed = listed_size && *listed_size <= entry.size;
-  return resumed ? Append(path, *listed_size, file) : Create(path, entry.size, file);
+  return resumed ? Append(path, *listed_size, file) : Create(entry, file);
+}
+
+int TarTarget::FinishFile() {
+  if (!replacement_) return 0;
+  const int error =
+      replacement_->Commit() ? 0 : Refuse(replacement_->path(), "the name is taken", EACCES);
+  replacement_.reset();
+  return error;
+}
+
+// A file that is no larger counts as an earlier attempt and is replaced. Anything else stays, and
+// the entry goes beside it.
+int TarTarget::Create(const TarEntry& entry, FileStream& file) {
+  Pathname path = Locate(entry.path);
+  const int error = OpenAs(path, kCreateNew, file);
+  if (error == 0) return 0;
+  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
+  if (!info) return error;
+  if (info->kind == FileKind::kFile && info->size <= entry.size) return Replace(entry, file);
+  if (!CreateUniqueFile(&path, false)) return Refuse(path, "the name is taken", EACCES);
+  return OpenAs(path, kCreateNew, file);
+}
+
+int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
+  if (!std::exchange(swept_, true)) TarReplacement::Sweep(root_, entry.path);
+  const Pathname& path = replacement_.emplace(root_, entry.path, Locate(entry.path)).path();
+  return path.empty() ? Refuse(root_, "no file can be created", EACCES) : OpenAs(path, "ab", file);
 }
 
 Pathname TarTarget::Locate(std::string_view path) const {

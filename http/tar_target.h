@@ -12,6 +12,7 @@
 #include "base/io/file_stream.h"
 #include "base/io/pathname.h"
 #include "http/tar_format.h"
+#include "http/tar_replacement.h"
 
 namespace base {
 
@@ -28,12 +29,18 @@ class TarTarget {
   // Opens `file` for the bytes that follow the entry's header. `listed_size` is what the producer
   // was told that we hold of it.
   int OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size, FileStream& file);
+  // That file is whole and closed.
+  int FinishFile();
 
  private:
+  int Create(const TarEntry& entry, FileStream& file);
+  int Replace(const TarEntry& entry, FileStream& file);
   Pathname Locate(std::string_view path) const;
 
   Pathname root_;
   std::string entered_;  // The path of the last entry's folder, which needs no second look.
+  std::optional<TarReplacement> replacement_;
+  bool swept_ = false;
 };
 
 }  // namespace base

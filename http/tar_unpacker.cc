@@ -81,7 +81,8 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
 
 int TarUnpacker::CloseFile() {
   file_.Close();
-  return file_.GetWriteError();
+  const int error = file_.GetWriteError();
+  return error != 0 ? error : target_.FinishFile();
 }
 
 }  // namespace base

@@ -37,7 +37,9 @@ class TarUnpacker {
 
   TarBlock header_{};
   size_t header_size_ = 0;
-  FileStream file_;  // Closed while the data of a skipped entry passes.
+  // Closed while the data of a skipped entry passes. It goes before the target, which may delete
+  // it.
+  FileStream file_;
   uint32_t data_left_ = 0;
   size_t zeros_left_ = 0;
   bool at_end_ = false;

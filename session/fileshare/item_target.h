@@ -3,7 +3,8 @@
 //
 // An item is saved only when it is whole, and no failure shortens or deletes what was there before.
 // What has arrived stays where it is, for a later transfer to resume. Inside a folder that is
-// resumed, a file that could not be listed counts as an earlier attempt, and is written anew.
+// resumed, a file that could not be listed counts as an earlier attempt: it comes anew, and is
+// replaced once all of it has come.
 
 #pragma once
 

@@ -203,6 +203,26 @@ TEST_F(TarStreamTest, NeverOverwritesALargerFileOrAFolder) {
                                     {"small", "new"}}));
 }
 
+TEST_F(TarStreamTest, AnUnlistedFileIsReplacedOnlyByAWholeOne) {
+  const FolderTree old = {{"a/", ""}, {"a/f", "the old content"}, {"other.tmp", "mine"}};
+  test::WriteTree(target.Text("root/"), old);
+  const std::string archive = test::TarEntry("a/f", Pattern(600)) + test::TarEnd();
+  EXPECT_FALSE(Unpack(archive.substr(0, 515)));
+  EXPECT_EQ(Unpacked(), old);
+
+  // As a process leaves it that is killed.
+  TarStream killed;
+  ASSERT_TRUE(killed.Open(target.Text("root"), /*read=*/false));
+  killed.WriteAll(archive.data(), 515);
+  const FolderTree left = Unpacked();
+  killed.Close();
+  EXPECT_THAT(left, testing::IsSupersetOf(old));
+  test::WriteTree(target.Text("root/"), left);
+
+  EXPECT_TRUE(Unpack(archive));
+  EXPECT_EQ(Unpacked(), (FolderTree{{"a/", ""}, {"a/f", Pattern(600)}, {"other.tmp", "mine"}}));
+}
+
 TEST_F(TarStreamTest, AppendsOnlyToTheFileThatWasListed) {
   source.Write("f", "0123456789");
   const ResumeListing listing = {{"f", {.size = 4}}};
