@@ -92,7 +92,11 @@ int LingeringSockets::Sweep() {
 void LingeringSockets::SweepAndRearm() {
   queue_->Clear(&sweeper_);
   const int delay = Sweep();
-  if (delay != base::kForever) queue_->PostDelayed(delay, &sweeper_, [this] { SweepAndRearm(); });
+  if (delay == base::kForever) {
+    SignalEmpty();
+  } else {
+    queue_->PostDelayed(delay, &sweeper_, [this] { SweepAndRearm(); });
+  }
 }
 
 }  // namespace xmpp

@@ -29,6 +29,9 @@ class LingeringSockets {
   void Finish();
   bool empty() const { return connections_.empty(); }
 
+  // The last connection is over. Finish does not signal.
+  base::Signal<> SignalEmpty;
+
  private:
   class Connection;
 

@@ -13,6 +13,8 @@ XmppPump::~XmppPump() { DestroyTasks(); }
 
 void XmppPump::Login(const XmppClientSettings& settings, std::unique_ptr<AsyncSocket> socket) {
   if (!client_) {
+    // The previous client goes first, so that the new socket finds the old one lingering.
+    RunTasks();
     client_ = Launch(std::make_unique<XmppClient>(this));
     client_->SignalStateChange.Connect(this, &XmppPump::OnStateChange);
   }

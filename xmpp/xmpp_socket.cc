@@ -57,6 +57,15 @@ XmppSocket::~XmppSocket() {
 }
 
 bool XmppSocket::Connect(const base::SocketAddress& address) {
+  if (!lingering_ || lingering_->empty()) return ConnectNow(address);
+  lingering_->SignalEmpty.Connect(this, [this, address] {
+    lingering_->SignalEmpty.Disconnect(this);
+    if (!close_requested_) ConnectNow(address);
+  });
+  return true;
+}
+
+bool XmppSocket::ConnectNow(const base::SocketAddress& address) {
   if (socket_ && (socket_->Connect(address) >= 0 || socket_->IsBlocking())) return true;
   OnCloseEvent(socket_ ? socket_->GetError() : base::SocketError::kTooManySockets);
   return false;

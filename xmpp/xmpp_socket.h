@@ -31,6 +31,8 @@ class XmppSocket : public AsyncSocket, public base::HasSlots {
   int error() const override { return 0; }
   int GetError() const override { return 0; }
 
+  // Begins once nothing lingers any more: a server drops the old connection of a resource that is
+  // bound anew, and with it what it has not read yet.
   bool Connect(const base::SocketAddress& address) override;
   bool Read(std::span<char> buffer, size_t* count) override;
   bool Write(std::string_view bytes) override;
@@ -44,6 +46,7 @@ class XmppSocket : public AsyncSocket, public base::HasSlots {
   base::Signal<int> SignalCloseEvent;
 
  private:
+  bool ConnectNow(const base::SocketAddress& address);
   void OnConnectEvent();
   void OnCloseEvent(int error);
   void Flush();

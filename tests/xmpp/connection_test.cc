@@ -336,6 +336,18 @@ TEST_F(ConnectionTest, ALogOutDeliversTheBacklogToASlowServer) {
   }
 }
 
+TEST_F(ConnectionTest, TheNextLogInWaitsUntilTheServerHasReadTheLastConnection) {
+  Login();
+  server.SetReading(false);
+  pump.SendStanza(Message(1));
+  pump.Disconnect();
+  StartLogin();
+  simulation.RunFor(LingeringSockets::kPatienceMs / 2);
+  server.SetReading(true);
+  ASSERT_TRUE(simulation.RunUntil([&] { return states.back() == State::kOpen; }));
+  EXPECT_THAT(server.TakeStanzas(), ElementsAre(HasSubstr("<message"), "</stream:stream>"));
+}
+
 TEST_F(ConnectionTest, AStoppedThreadLingersOnlyUntilTheServerCloses) {
   Login();
   pump.Disconnect();
