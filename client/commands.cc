@@ -308,8 +308,8 @@ int RunCommand(CJNetWork& network, const Command& command) {
 }
 
 void SubmitRoomConfiguration(CJNetWork& network, CRoomCfgOperator& configuration) {
-  if (network.client())
-    Ask<IqKind::kRoomSubmit, kOwnTimeout>({network, {}, Object(&configuration)});
+  if (!network.client()) return;
+  Ask<IqKind::kRoomSubmit, kOwnTimeout>({network, {}, Object(&configuration)});
 }
 
 bool ReadsObject(int command) {

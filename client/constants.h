@@ -22,6 +22,22 @@ inline constexpr char STR_INVISIBLE[] = "invisible";
 inline constexpr char STR_CHANGE_PROPERTY[] = "CHANGE_PROPERTY";
 inline constexpr char STR_TRUE[] = "true";
 inline constexpr char STR_FALSE[] = "false";
+inline constexpr char STR_NONE[] = "none";
+inline constexpr std::string_view STR_CDATA_START = "<![CDATA[";
+inline constexpr std::string_view STR_CDATA_END = "]]>";
+
+// Types of messages.
+inline constexpr char STR_CHAT[] = "chat";
+inline constexpr char STR_HEADLINE[] = "headline";
+inline constexpr char STR_NORMAL[] = "normal";
+
+// Types of the "x" in an IM group's presence, besides STR_INVITE.
+inline constexpr char STR_GROUP_APPLY[] = "apply";
+inline constexpr char STR_GROUP_PULL[] = "pull";
+inline constexpr char STR_GROUP_EXIT[] = "exit";
+inline constexpr char STR_GROUP_ROLE_SET[] = "roleSet";
+inline constexpr char STR_GROUP_SERVER_UPDATE[] = "serverupdate";
+inline constexpr char STR_GROUP_USER_UPDATE[] = "userupdate";
 
 // Attributes.
 

@@ -52,8 +52,9 @@ void OnTypedMessage(CJNetWork& network, const XmlElement& stanza, MessageType ty
 
 void OnMessage(CJNetWork& network, const XmlElement& stanza) {
   if (!network.IsLoggedIn()) return;
-  if (const std::optional<Event> event = ParseSpecialMessage(stanza))
+  if (const std::optional<Event> event = ParseSpecialMessage(stanza)) {
     return Report(network, *event);
+  }
 
   const std::optional<MessageType> type = MessageTypeOf(stanza);
   if (!type) return;
@@ -63,14 +64,15 @@ void OnMessage(CJNetWork& network, const XmlElement& stanza) {
 }
 
 void OnStatus(CJNetWork& network, const xmpp::Status& status) {
-  if (!network.OfferToPlugins(status))
-    Report(network, {JEvent::kPresence, StatusToOperator(status)});
+  if (network.OfferToPlugins(status)) return;
+  Report(network, {JEvent::kPresence, StatusToOperator(status)});
 }
 
 void OnRoomPresence(CJNetWork& network, const XmlElement& presence) {
   if (!network.IsLoggedIn()) return;
-  if (const std::optional<Event> event = ParseGroupPresence(presence))
+  if (const std::optional<Event> event = ParseGroupPresence(presence)) {
     return Report(network, *event);
+  }
   if (!AnnouncesNewRoom(presence)) return Report(network, ParseOccupantPresence(presence));
 
   const auto request = MakeRef<CRequestRoomCfgOperator>();

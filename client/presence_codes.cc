@@ -40,6 +40,10 @@ int ShowToCode(Show show) { return Find(&ShowName::show, show).code; }
 
 std::string_view ShowText(Show show) { return Find(&ShowName::show, show).text; }
 
+Show ShowFromText(std::string_view text) {
+  return text.empty() ? Show::kNone : Find(&ShowName::text, text).show;
+}
+
 RefPtr<CStatusOperator> StatusToOperator(const xmpp::Status& status) {
   auto presence = MakeRef<CStatusOperator>();
   presence->m_jid = status.jid.Str();

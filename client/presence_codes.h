@@ -16,6 +16,8 @@ int ShowToCode(xmpp::Status::Show show);
 
 // The text of a "show" element. Empty for a value that the standard has no word for.
 std::string_view ShowText(xmpp::Status::Show show);
+// The other way round: "none" for any text but the standard's four words.
+xmpp::Status::Show ShowFromText(std::string_view text);
 
 RefPtr<CStatusOperator> StatusToOperator(const xmpp::Status& status);
 

@@ -1,10 +1,12 @@
 #include "base/io/version_info.h"
 
+#include "base/text/ascii.h"
+
 namespace base {
 namespace {
 
 std::string PartsOf(uint32_t word) {
-  return std::to_string(word >> 16) + "." + std::to_string(word & 0xFFFF);
+  return StringPrintf("%d.%d", static_cast<uint16_t>(word >> 16), static_cast<uint16_t>(word));
 }
 
 struct Release {

@@ -76,4 +76,14 @@ size_t FormatBounded(std::span<char> buffer, const char* format, ...) {
   return length;
 }
 
+std::string StringPrintf(const char* format, ...) {
+  constexpr size_t kBufferSize = 4096;
+  char buffer[kBufferSize] = {};
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+  va_end(arguments);
+  return buffer;
+}
+
 }  // namespace base

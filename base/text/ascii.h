@@ -51,5 +51,7 @@ void SplitString(std::string_view text, std::string_view delimiters,
 
 // Like snprintf, but returns the length of what fitted.
 [[gnu::format(printf, 2, 3)]] size_t FormatBounded(std::span<char> buffer, const char* format, ...);
+// Likewise, cut at 4095 characters.
+[[gnu::format(printf, 1, 2)]] std::string StringPrintf(const char* format, ...);
 
 }  // namespace base

@@ -9,7 +9,7 @@ namespace {
 
 using xmpp::XmlElement;
 
-// The product's own queries have always led with the id.
+// The queries in the server's own namespaces lead with the id.
 XmlElement IdFirstIq(std::string_view id, std::string_view type) {
   XmlElement iq(xmpp::QN_IQ);
   iq.AddAttr(xmpp::QN_ID, id).AddAttr(xmpp::QN_TYPE, type);

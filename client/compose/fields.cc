@@ -1,7 +1,6 @@
 #include "client/compose/fields.h"
 
-#include "client/parse/fields.h"
-#include "xmpp/constants.h"
+#include "client/constants.h"
 #include "xmpp/xml_printer.h"
 
 namespace client {
@@ -13,7 +12,7 @@ void Append(std::string& text, const Tagged& tagged) {
 }
 
 std::string AsCdata(std::string_view content) {
-  return std::string(kCdataStart).append(content).append(kCdataEnd);
+  return std::string(STR_CDATA_START).append(content).append(STR_CDATA_END);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ namespace {
 
 using xmpp::XmlElement;
 
-constexpr char kPull[] = "pull";
-
 // A request to join and its answer both carry one item, in which the writer introduces themselves.
 template <typename Data>
 XmlElement AboutJoining(const Data& data, XmlElement item) {
@@ -21,7 +19,7 @@ XmlElement AboutJoining(const Data& data, XmlElement item) {
                                                       {"mood", data.m_mood},
                                                       {"msg", data.m_message}}));
   XmlElement message(xmpp::QN_MESSAGE);
-  message.AddAttr(xmpp::QN_TO, data.m_to).AddAttr(xmpp::QN_TYPE, "normal");
+  message.AddAttr(xmpp::QN_TO, data.m_to).AddAttr(xmpp::QN_TYPE, STR_NORMAL);
   AddExtension(message, QN_DOVA_GROUP_X).AddElement(std::move(item));
   return message;
 }
@@ -64,11 +62,11 @@ XmlElement Join(const CJoinGroupOperator& join) {
   XmlElement presence = PresenceInRoom(join.m_to);
   XmlElement& x = AddExtension(presence, QN_DOVA_GROUP_X);
   if (join.m_joinMode == CJoinGroupOperator::kApply) {
-    x.AddAttr(QN_AUTH, join.m_auth).AddAttr(xmpp::QN_TYPE, "apply");
+    x.AddAttr(QN_AUTH, join.m_auth).AddAttr(xmpp::QN_TYPE, STR_GROUP_APPLY);
   } else if (join.m_joinMode == CJoinGroupOperator::kInvite) {
     x.AddAttr(QN_INVITER, join.m_auth).AddAttr(xmpp::QN_TYPE, STR_INVITE);
   } else if (join.m_joinMode == CJoinGroupOperator::kPull) {
-    x.AddAttr(xmpp::QN_TYPE, kPull);
+    x.AddAttr(xmpp::QN_TYPE, STR_GROUP_PULL);
   }
   AddOptionalChild(
       x, QN_DOVA_GROUP_REASON,
@@ -78,7 +76,7 @@ XmlElement Join(const CJoinGroupOperator& join) {
 
 XmlElement Leave(const CExitGroupOperator& exit) {
   XmlElement presence = PresenceTo(exit.m_to, xmpp::STR_UNAVAILABLE);
-  AddExtension(presence, QN_DOVA_GROUP_X).AddAttr(xmpp::QN_TYPE, "exit");
+  AddExtension(presence, QN_DOVA_GROUP_X).AddAttr(xmpp::QN_TYPE, STR_GROUP_EXIT);
   return presence;
 }
 
@@ -96,7 +94,7 @@ XmlElement OwnStatus(const CIMGroupStatusOperator& status) {
 
 XmlElement AddMembers(const CForceAppendOperator& members) {
   XmlElement presence = PresenceInRoom(members.m_to);
-  XmlElement& x = AddExtension(presence, QN_DOVA_GROUP_X).AddAttr(xmpp::QN_TYPE, kPull);
+  XmlElement& x = AddExtension(presence, QN_DOVA_GROUP_X).AddAttr(xmpp::QN_TYPE, STR_GROUP_PULL);
   for (const std::string& jid : members.m_jids) {
     x.AddChild(QN_DOVA_GROUP_ITEM).AddAttr(xmpp::QN_JID, jid);
   }
@@ -106,7 +104,7 @@ XmlElement AddMembers(const CForceAppendOperator& members) {
 XmlElement MemberProperty(const CPropertyMemberOperator& member) {
   XmlElement presence = PresenceInRoom(member.m_to);
   AddExtension(presence, QN_DOVA_GROUP_X)
-      .AddAttr(xmpp::QN_TYPE, "userupdate")
+      .AddAttr(xmpp::QN_TYPE, STR_GROUP_USER_UPDATE)
       .AddAttr(xmpp::QN_JID, member.m_jid);
   return presence;
 }

@@ -11,9 +11,6 @@ namespace {
 using xmpp::QName;
 using xmpp::XmlElement;
 
-constexpr char kChat[] = "chat";
-constexpr char kHeadline[] = "headline";
-
 XmlElement MessageTo(std::string_view to, std::string_view type = {}) {
   XmlElement message(xmpp::QN_MESSAGE);
   message.AddAttr(xmpp::QN_TO, to);
@@ -105,20 +102,20 @@ XmlElement OfflineFile(const SOffLineFileOperator& file) {
                                        {"fileurl", file.m_fileUrl},
                                        {"token", file.m_token},
                                        {"blocks", std::to_string(file.m_blocks)}});
-  XmlElement message = MessageTo(file.m_to, kChat);
+  XmlElement message = MessageTo(file.m_to, STR_CHAT);
   message.AddTextChild(xmpp::QN_BODY, file.m_body);
   AddExtension(message, QN_XHTML_IM_HTML).AddTextChild(QN_XHTML_IM_OFFLINE_FILEINFO, info);
   return message;
 }
 
 XmlElement ChatState(const CChatStateOperator& state, const QName& name) {
-  XmlElement message = MessageTo(state.m_to, name == xmpp::QN_ATTENTION ? kHeadline : kChat);
+  XmlElement message = MessageTo(state.m_to, name == xmpp::QN_ATTENTION ? STR_HEADLINE : STR_CHAT);
   AddExtension(message, name);
   return message;
 }
 
 XmlElement Survey(const CSendSurveyOperator& survey) {
-  XmlElement message = MessageTo(survey.m_to, kHeadline);
+  XmlElement message = MessageTo(survey.m_to, STR_HEADLINE);
   AddExtension(message, QN_SURVEY_SURVEY)
       .AddTextChild(QN_SURVEY_TOPIC, survey.m_topic)
       .AddTextChild(QN_SURVEY_URL, survey.m_url);
@@ -131,7 +128,7 @@ std::optional<XmlElement> ComposeMessage(MessageKind kind, const CProtocolInfo* 
   switch (kind) {
     case MessageKind::kChat:
     case MessageKind::kPlainChat:
-      return ComposeFrom(data, Chat, kChat);
+      return ComposeFrom(data, Chat, STR_CHAT);
     case MessageKind::kGroupChat:
       return ComposeFrom(data, Chat, xmpp::STR_GROUPCHAT);
     case MessageKind::kRoomInvitation:

@@ -9,8 +9,6 @@ namespace {
 using xmpp::XmlElement;
 using ConfigValue = TProtocolBase::eRoomConfigValue;
 
-constexpr char kNone[] = "none";
-
 struct FormField {
   ConfigValue name;
   const char* type;
@@ -81,7 +79,7 @@ XmlElement ComposeKick(const CKickOperator& kick, std::string_view id) {
   XmlElement iq = RoomIq(id, kick.m_to, xmpp::STR_SET);
   AddAdminItem(iq)
       .AddAttr(xmpp::QN_NICK, kick.m_nick)
-      .AddAttr(xmpp::QN_ROLE, kNone)
+      .AddAttr(xmpp::QN_ROLE, STR_NONE)
       .AddTextChild(xmpp::QN_MUC_ADMIN_REASON, kick.m_reason);
   return iq;
 }
@@ -107,7 +105,7 @@ XmlElement ComposeMemberRemoval(const CExitGroupOperator& member, std::string_vi
   XmlElement iq = GroupIq(member.m_to, id);
   AddAdminItem(iq)
       .AddAttr(xmpp::QN_JID, member.m_jid)
-      .AddAttr(xmpp::QN_AFFILIATION, kNone)
+      .AddAttr(xmpp::QN_AFFILIATION, STR_NONE)
       .AddTextChild(xmpp::QN_MUC_ADMIN_REASON, member.m_reason);
   return iq;
 }
@@ -136,7 +134,7 @@ XmlElement ComposeGroupProperty(const CPropertyIMGroupOperator& group, std::stri
   AddConfigurationForm(iq);
   AddExtension(iq, QN_DOVA_GROUP_X)
       .AddAttr(QN_CHANGE_PROPERTY, std::to_string(group.m_property))
-      .AddAttr(xmpp::QN_TYPE, "serverupdate");
+      .AddAttr(xmpp::QN_TYPE, STR_GROUP_SERVER_UPDATE);
   return iq;
 }
 

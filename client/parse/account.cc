@@ -21,10 +21,10 @@ struct PrivacyList {
   PrivacyType type;
 };
 
-constexpr PrivacyList kPushedLists[] = {{"none", PrivacyType::kNone},
+constexpr PrivacyList kPushedLists[] = {{STR_NONE, PrivacyType::kNone},
                                         {"block", PrivacyType::kBlock}};
 constexpr PrivacyList kAllLists[] = {
-    {"none", PrivacyType::kNone},
+    {STR_NONE, PrivacyType::kNone},
     {"block", PrivacyType::kBlock},
     {"allow", PrivacyType::kAllow},
     {STR_INVISIBLE, PrivacyType::kInvisible},

@@ -72,7 +72,7 @@ std::string_view TakeTaggedValue(std::string_view& text, std::string_view tag) {
 
 Introduction ParseIntroduction(const XmlElement& parent) {
   std::string_view text = parent.TextNamed(QN_DOVA_GROUP_REASON);
-  if (text.find(kCdataStart) == kNotFound) return {};
+  if (text.find(STR_CDATA_START) == kNotFound) return {};
   Introduction introduction;
   introduction.nick = TakeTaggedValue(text, "nick");
   introduction.avatar = TakeTaggedValue(text, "avatar");

@@ -9,9 +9,6 @@
 
 namespace client {
 
-inline constexpr std::string_view kCdataStart = "<![CDATA[";
-inline constexpr std::string_view kCdataEnd = "]]>";
-
 // The first child of that name, or else an element without attributes and children, so that a path
 // can be followed without a test at each step.
 const xmpp::XmlElement& Child(const xmpp::XmlElement& parent, const xmpp::QName& name);

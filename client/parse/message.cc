@@ -10,9 +10,6 @@ namespace {
 using xmpp::XmlElement;
 
 constexpr auto kReceived = TProtocolBase::eMessageSource::kReceived;
-constexpr char kChat[] = "chat";
-constexpr char kHeadline[] = "headline";
-constexpr char kNormal[] = "normal";
 
 void ReadRichText(const XmlElement& html, CMessageOperator& message) {
   if (const XmlElement* font = html.FirstNamed(QN_QZ_FONT_DIV)) message.im_config(font->Str());
@@ -44,9 +41,9 @@ RefPtr<CChatStateOperator> MakeChatState(const XmlElement& message, int state) {
 
 std::optional<MessageType> MessageTypeOf(const XmlElement& message) {
   const std::string& type = message.Attr(xmpp::QN_TYPE);
-  if (type == kChat) return MessageType::kChat;
+  if (type == STR_CHAT) return MessageType::kChat;
   if (type == xmpp::STR_GROUPCHAT) return MessageType::kGroupChat;
-  if (type == kHeadline || type == kNormal) return MessageType::kNotice;
+  if (type == STR_HEADLINE || type == STR_NORMAL) return MessageType::kNotice;
   return std::nullopt;
 }
 
@@ -70,7 +67,7 @@ RefPtr<CMessageOperator> ParseMessage(const XmlElement& message, MessageType typ
 std::vector<RefPtr<CMessageOperator>> ParseNotices(const XmlElement& message) {
   std::vector<RefPtr<CMessageOperator>> notices;
   if (MessageTypeOf(message) != MessageType::kNotice) return notices;
-  const bool normal = message.Attr(xmpp::QN_TYPE) == kNormal;
+  const bool normal = message.Attr(xmpp::QN_TYPE) == STR_NORMAL;
 
   if (const XmlElement* subject = message.FirstNamed(xmpp::QN_SUBJECT)) {
     auto& notice = notices.emplace_back(MakeRef<CMessageOperator>(kReceived, MessageType::kNotice));
@@ -88,7 +85,8 @@ std::vector<RefPtr<CMessageOperator>> ParseNotices(const XmlElement& message) {
 
 RefPtr<CChatStateOperator> ParsePaused(const XmlElement& message) {
   // A state that the server kept while the user was away is stale.
-  if (message.Attr(xmpp::QN_TYPE) != kChat || message.FirstNamed(xmpp::QN_DELAY_X)) return nullptr;
+  if (message.Attr(xmpp::QN_TYPE) != STR_CHAT || message.FirstNamed(xmpp::QN_DELAY_X))
+    return nullptr;
   const XmlElement& paused = Child(message, xmpp::QN_CHATSTATE_PAUSED);
   if (paused.Attr(xmpp::QN_XMLNS) != xmpp::NS_CHATSTATE) return nullptr;
   return MakeChatState(message, CChatStateOperator::kPaused);

@@ -15,9 +15,9 @@ const XmlElement& PublishedItems(const XmlElement& message) {
 }
 
 std::string WithoutCdataMarkers(std::string_view text) {
-  if (!text.starts_with(kCdataStart)) return std::string(text);
-  text.remove_prefix(kCdataStart.size());
-  return std::string(text.substr(0, text.rfind(kCdataEnd)));
+  if (!text.starts_with(STR_CDATA_START)) return std::string(text);
+  text.remove_prefix(STR_CDATA_START.size());
+  return std::string(text.substr(0, text.rfind(STR_CDATA_END)));
 }
 
 void ReadSystemMessage(const XmlElement& message, Records& records) {

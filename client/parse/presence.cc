@@ -7,6 +7,7 @@
 #include "client/constants.h"
 #include "client/parse/event.h"
 #include "client/parse/fields.h"
+#include "client/presence_codes.h"
 
 namespace client {
 namespace {
@@ -41,12 +42,8 @@ std::string ShortenStatus(const std::string& text) {
 
 Show ShowOf(const XmlElement& presence) {
   if (presence.Attr(xmpp::QN_TYPE) == STR_INVISIBLE) return Show::kInvisible;
-  const std::string& show = presence.TextNamed(xmpp::QN_SHOW);
-  if (show == xmpp::STR_SHOW_AWAY) return Show::kAway;
-  if (show == xmpp::STR_SHOW_XA) return Show::kExtendedAway;
-  if (show == xmpp::STR_SHOW_DND) return Show::kDoNotDisturb;
-  if (show == xmpp::STR_SHOW_CHAT) return Show::kFreeForChat;
-  return Show::kOnline;
+  const Show show = ShowFromText(presence.TextNamed(xmpp::QN_SHOW));
+  return show == Show::kNone ? Show::kOnline : show;
 }
 
 }  // namespace

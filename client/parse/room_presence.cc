@@ -2,6 +2,7 @@
 
 #include "client/constants.h"
 #include "client/parse/fields.h"
+#include "client/presence_codes.h"
 #include "vorkatel/events.h"
 #include "vorkatel/group_data.h"
 #include "vorkatel/room_data.h"
@@ -28,11 +29,7 @@ int ShowCodeOf(const XmlElement& presence) {
   const XmlElement* show = presence.FirstNamed(xmpp::QN_SHOW);
   if (!show) return JShow::kAvailable;
   const std::string& text = show->BodyText();
-  if (text == xmpp::STR_SHOW_AWAY) return JShow::kAway;
-  if (text == xmpp::STR_SHOW_DND) return JShow::kDoNotDisturb;
-  if (text == xmpp::STR_SHOW_XA) return JShow::kExtendedAway;
-  if (text == xmpp::STR_SHOW_CHAT) return JShow::kFreeForChat;
-  return text == STR_INVISIBLE ? JShow::kInvisible : JShow::kNone;
+  return text == STR_INVISIBLE ? JShow::kInvisible : ShowToCode(ShowFromText(text));
 }
 
 // What the data objects of a room's occupant and a group's member have in common.
@@ -97,15 +94,15 @@ std::optional<Event> ParseGroupPresence(const XmlElement& presence) {
   using Join = CJoinGroupOperator;
   const XmlElement& x = Child(presence, QN_DOVA_GROUP_X);
   const std::string& type = x.Attr(xmpp::QN_TYPE);
-  if (type == "apply") return ParseArrival(presence, x, Join::kApply, x.Attr(QN_AUTH));
+  if (type == STR_GROUP_APPLY) return ParseArrival(presence, x, Join::kApply, x.Attr(QN_AUTH));
   if (type == STR_INVITE) return ParseArrival(presence, x, Join::kInvite, x.Attr(QN_INVITER));
-  if (type == "pull") return ParseArrival(presence, x, Join::kPull, "");
-  if (type == "roleSet") return ParseRankChange(presence, x);
-  if (type == "serverupdate") return ParseGroupProperty(presence, x);
-  if (type == "userupdate") {
+  if (type == STR_GROUP_PULL) return ParseArrival(presence, x, Join::kPull, "");
+  if (type == STR_GROUP_ROLE_SET) return ParseRankChange(presence, x);
+  if (type == STR_GROUP_SERVER_UPDATE) return ParseGroupProperty(presence, x);
+  if (type == STR_GROUP_USER_UPDATE) {
     return Event{JEvent::kMemberProperty, MakeMemberNotice<CPropertyMemberOperator>(presence)};
   }
-  if (type == "exit") {
+  if (type == STR_GROUP_EXIT) {
     return Event{JEvent::kLeaveGroup, MakeMemberNotice<CExitGroupOperator>(presence)};
   }
   return std::nullopt;
@@ -132,7 +129,7 @@ Event ParseOccupantPresence(const XmlElement& presence) {
   }
 
   const XmlElement* whereabouts = FindBareX(presence, QN_MUC);
-  occupant->m_notInRoom = whereabouts && whereabouts->Attr(QN_MUC) == "none";
+  occupant->m_notInRoom = whereabouts && whereabouts->Attr(QN_MUC) == STR_NONE;
   occupant->m_status = presence.TextNamed(xmpp::QN_STATUS);
   occupant->m_show = ShowCodeOf(presence);
   occupant->m_nick = Child(presence, QN_X).Attr(xmpp::QN_NICK);
