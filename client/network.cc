@@ -319,6 +319,7 @@ void CJNetWork::OnStateChange(xmpp::XmppEngine::State state) {
 
 void CJNetWork::OnConnectionStarted() {
   SetBoundJid("");
+  if (log_) log_->OnNewConnection();
   thread_.client()->SignalLogInput.Connect(this, [this](std::string_view bytes) {
     if (log_) log_->Received(bytes);
   });

@@ -19,13 +19,13 @@ std::string Frame(std::string_view direction, std::string_view bytes) {
 
 void CJNetworkLog::Received(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::string text = Frame("RECV:", bytes);
+  const std::string text = Frame("RECV:", received_.Apply(bytes));
   sink_->OnReceived(text.c_str(), static_cast<int>(text.size()));
 }
 
 void CJNetworkLog::Sent(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::string text = Frame("SEND:", bytes);
+  const std::string text = Frame("SEND:", sent_.Apply(bytes));
   sink_->OnSent(text.c_str(), static_cast<int>(text.size()));
 }
 

@@ -1,10 +1,13 @@
-// Frames the XMPP traffic and lines of diagnostics for the host's log receiver.
+// Frames the XMPP traffic and lines of diagnostics for the host's log receiver. Passwords and
+// tokens are left out.
 //
 // The network object owns it while the host has a receiver, and uses it on its thread.
 
 #pragma once
 
 #include <string_view>
+
+#include "client/secret_filter.h"
 
 class IJNetWorkLogSink;
 
@@ -29,8 +32,13 @@ class CJNetworkLog final : public IJNetWorkLog {
   void Sent(std::string_view bytes) override;
   [[gnu::format(printf, 2, 3)]] void Line(const char* format, ...) override;
 
+  // The previous connection may have ended in the middle of anything.
+  void OnNewConnection() { received_ = sent_ = SecretFilter(); }
+
  private:
   IJNetWorkLogSink* const sink_;
+  SecretFilter received_;
+  SecretFilter sent_;
 };
 
 }  // namespace client

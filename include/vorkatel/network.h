@@ -69,10 +69,11 @@ class IJNetWorkEvent {
   ~IJNetWorkEvent() = default;
 };
 
-// The host's view of the XMPP traffic, from which the password is left out.
+// The host's view of the XMPP traffic. The account's password is left out, and so is the content of
+// every element and attribute named "password", "pwd", "token" or "offline-fileinfo".
 class IJNetWorkLogSink {
  public:
-  // "RECV:" or "SEND:", a line feed, the bytes as they were, and another line feed.
+  // "RECV:" or "SEND:", a line feed, the bytes, and another line feed.
   virtual void OnReceived(const char* text, int length) = 0;
   virtual void OnSent(const char* text, int length) = 0;
   // One line of diagnostics, in the manner of printf.

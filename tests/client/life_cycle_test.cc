@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <regex>
 #include <thread>
 
 #include "base/thread/thread.h"
@@ -47,8 +48,8 @@ class LifeCycleTest : public HostTest {
     for (std::string next; (next = server_.NextStanza()) != kStreamEnd;) {
       if (next.empty()) throw std::runtime_error("the stream did not end");
       const size_t start = next.find("<body>");
-      if (start != std::string::npos)
-        bodies.push_back(next.substr(start + 6, next.find("</body>") - start - 6));
+      if (start == std::string::npos) continue;
+      bodies.push_back(next.substr(start + 6, next.find("</body>") - start - 6));
     }
     return bodies;
   }
@@ -343,6 +344,47 @@ TEST_F(LifeCycleTest, TheTraceShowsTheTrafficButNotThePassword) {
   EXPECT_EQ(trace.received.back(), "RECV:\n<presence from='mark'/>\n");
   EXPECT_THAT(trace.sent.back(), AllOf(StartsWith("SEND:\n<presence>"), EndsWith("</presence>\n")));
   EXPECT_THAT(trace.sent, Contains(HasSubstr("></auth>")));
+}
+
+TEST_F(LifeCycleTest, TheTraceLeavesOutThePasswordsOfGroupsAndRooms) {
+  Trace trace;
+  host_->SetLogSink(&trace);
+  GoOnline();
+  server_.Send("<message><![CDATA[" + std::string(kStreamEnd));
+  server_.Hangup();
+  host_.AwaitFailure(JFailure::kConnection);
+  host_.LogOut();
+  server_.TakeStanzas();
+
+  GoOnline();
+  host_.Post(JCommand::kJoinRequest,
+             Make<CRequisitionOperator>([](auto& o) { o.m_password = "sesame"; }));
+  EXPECT_THAT(Sent(), ElementsAre(HasSubstr("sesame")));
+  EXPECT_THAT(Describe(Receive("<message><x xmlns='http://jabber.org/protocol/muc#user'><invite/>"
+                               "<password>sesame</password></x></message>")),
+              HasSubstr("sesame"));
+  host_->SetLogSink(nullptr);
+  EXPECT_THAT(trace.sent, Contains(HasSubstr("pwd=\"\"")));
+  EXPECT_THAT(trace.received, Contains(HasSubstr("<password></password>")));
+}
+
+TEST(SecretFilterTest, LeavesOutOnlySecretsWhereverTheStreamIsCut) {
+  // What stands between braces is secret.
+  for (const std::string stream : {
+           R"(<a pwd="{it's/>}" b='pwd="1"' password = '{"2"}' c="3"/>pwd="4")",
+           "<password>{1}</password>2<p:pwd xmlns:p='u/v'>{3}</p:pwd>4",
+           "<token/>1<token a='2' />3<tokens>4</tokens><token\n>{5}</token>",
+           "<offline-fileinfo>{1}<![CDATA[{<token>2</token>]>]}]]>{3}</offline-fileinfo>4",
+           "<![CDATA[<password>1<a pwd='2]]>3<pwd>{4}</pwd>",
+       }) {
+    const std::string input = std::regex_replace(stream, std::regex("[{}]"), "");
+    const std::string expected = std::regex_replace(stream, std::regex("[{][^}]*[}]"), "");
+    for (size_t cut = 0; cut < input.size(); ++cut) {
+      client::SecretFilter filter;
+      const std::string head = filter.Apply(input.substr(0, cut));
+      EXPECT_EQ(head + filter.Apply(input.substr(cut)), expected);
+    }
+  }
 }
 
 TEST(NetworkLogTest, PassesBytesWholeAndLinesAsAnArgument) {
