@@ -91,6 +91,8 @@ bool IsRoomPresence(const XmlElement& presence) {
 }
 
 std::optional<Event> ParseGroupPresence(const XmlElement& presence) {
+  // A server that refuses our own presence may send it back whole, and then nobody has joined.
+  if (presence.Attr(xmpp::QN_TYPE) == xmpp::STR_ERROR) return std::nullopt;
   using Join = CJoinGroupOperator;
   const XmlElement& x = Child(presence, QN_DOVA_GROUP_X);
   const std::string& type = x.Attr(xmpp::QN_TYPE);

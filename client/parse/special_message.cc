@@ -82,20 +82,19 @@ Event ParseJoinRequestOrAnswer(const XmlElement& message, const XmlElement& item
   return {JEvent::kJoinAnswer, answer};
 }
 
-Event ParseRoomInvitation(const XmlElement& message, const XmlElement& x) {
-  const XmlElement* decline = x.FirstNamed(xmpp::QN_MUC_USER_DECLINE);
-  const XmlElement* other = decline ? decline : x.FirstNamed(xmpp::QN_MUC_USER_INVITE);
-  if (!other) return {};
-
+Event ParseRoomInvitation(const XmlElement& message, const XmlElement& step) {
   auto invitation = MakeAddressed<CInviteOperator>(message);
-  invitation->m_jid = other->Attr(xmpp::QN_FROM);
-  invitation->m_reason = other->TextNamed(xmpp::QN_MUC_USER_REASON);
-  invitation->m_password = x.TextNamed(QN_MUC_USER_PASSWORD);
+  invitation->m_jid = step.Attr(xmpp::QN_FROM);
+  invitation->m_reason = step.TextNamed(xmpp::QN_MUC_USER_REASON);
+  invitation->m_password = Child(message, xmpp::QN_MUC_USER_X).TextNamed(QN_MUC_USER_PASSWORD);
   const XmlElement* bare_x = FindBareX(message, QN_CHATTYPE);
   invitation->m_chatType =
       NumberAttr(bare_x ? *bare_x : Child(message, QN_DOVA_GROUP_X), QN_CHATTYPE);
-  return {decline ? JEvent::kDeclineInvitation : JEvent::kRoomInvitation, invitation};
+  const bool declined = step.Name() == xmpp::QN_MUC_USER_DECLINE;
+  return {declined ? JEvent::kDeclineInvitation : JEvent::kRoomInvitation, invitation};
 }
+
+Event Ignore(const XmlElement& /*message*/, const XmlElement& /*found*/) { return {}; }
 
 // Recognised by a child of the message, or by a child of that.
 struct SpecialMessage {
@@ -111,7 +110,10 @@ constexpr SpecialMessage kSpecialMessages[] = {
     {&QN_TAMUGROUP_X, nullptr, ParseCommunity},
     {&xmpp::QN_MUC_USER_X, &QN_MUC_USER_DESTROY, ParseDestroyNotice},
     {&QN_DOVA_GROUP_X, &QN_DOVA_GROUP_ITEM, ParseJoinRequestOrAnswer},
-    {&xmpp::QN_MUC_USER_X, nullptr, ParseRoomInvitation},
+    {&xmpp::QN_MUC_USER_X, &xmpp::QN_MUC_USER_DECLINE, ParseRoomInvitation},
+    {&xmpp::QN_MUC_USER_X, &xmpp::QN_MUC_USER_INVITE, ParseRoomInvitation},
+    // The room's remarks about itself. With none of these, the "x" only marks an occupant's words.
+    {&xmpp::QN_MUC_USER_X, &xmpp::QN_MUC_USER_STATUS, Ignore},
 };
 
 }  // namespace

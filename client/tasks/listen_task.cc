@@ -6,6 +6,7 @@
 #include "client/parse/fields.h"
 #include "client/parse/presence.h"
 #include "client/parse/room_presence.h"
+#include "services/query/probe_stanzas.h"
 #include "services/query/query_hub.h"
 #include "xmpp/sender.h"
 #include "xmpp/xmpp_client.h"
@@ -38,6 +39,10 @@ std::optional<SortedIq> KindOf(const XmlElement& iq) {
   return has_item ? SortedIq{IqKind::kMicrophone, &iq} : SortedIq{IqKind::kAddContact, query};
 }
 
+bool IsAboutOwnAccount(IqKind kind) {
+  return kind == IqKind::kRosterPush || kind == IqKind::kAddContact || kind == IqKind::kBlockList;
+}
+
 }  // namespace
 
 bool CJListentask::HandleStanza(const XmlElement& stanza) {
@@ -66,9 +71,9 @@ void CJListentask::SortIq(const XmlElement& iq) {
   const std::optional<IqStatus> status = IqStatusOf(iq);
   const std::optional<SortedIq> sorted = KindOf(iq);
   if (!status || !sorted) return;
-  // Anyone can address a "set" to us; only our own server may change the roster or the block list.
-  const bool is_push = sorted->kind == IqKind::kRosterPush || sorted->kind == IqKind::kBlockList;
-  if (is_push && !xmpp::IsFromOwnAccount(iq, GetClient()->FullJid())) return;
+  // Anyone can address an IQ to us; only our own server speaks for the roster and the block list.
+  if (IsAboutOwnAccount(sorted->kind) && !xmpp::IsFromOwnAccount(iq, GetClient()->FullJid()))
+    return;
   SignalIq(*sorted->element, sorted->kind, *status, nullptr);
 }
 
@@ -79,10 +84,13 @@ void CJListentask::SortPresence(const XmlElement& presence) {
   }
   if (const auto subscription = ParseSubscription(presence)) {
     SignalSubscribe(subscription.get());
-    return;
+  } else {
+    if (const auto status = ParseStatus(presence)) SignalStatus(*status);
+    if (const auto profile = ParseBasicData(presence)) SignalBasicdata(profile.get());
   }
-  if (const auto status = ParseStatus(presence)) SignalStatus(*status);
-  if (const auto profile = ParseBasicData(presence)) SignalBasicdata(profile.get());
+  // No channel took it when it arrived, but the host may have made one since.
+  if (services::HasProbeData(presence))
+    services::QueryInfoHub::Instance().DispatchIncoming(presence);
 }
 
 }  // namespace client

@@ -98,8 +98,8 @@ struct JFailure {
     // The server refused the command of that name.
 
     kRoster = 1,
-    // No pointer, but a JContactRefusal as an intptr_t. Also reported for an error that answers no
-    // waiting request.
+    // No pointer, but a JContactRefusal as an intptr_t. Also reported for an error from the own
+    // server that answers no waiting request.
     kAddContact = 2,
     kRemoveContact = 3,
     // CRoomCfgOperator, or null when no request was waiting.

@@ -56,6 +56,10 @@ XmlElement MakeProbeAnswer(std::string_view peer, const QueryProbeAnswer& answer
   return presence;
 }
 
+bool HasProbeData(const XmlElement& presence) {
+  return presence.FirstNamed(QN_PROBE_TEXT) || presence.FirstNamed(QN_PROBE_ITEMS);
+}
+
 std::optional<QueryReport> ReadProbeStanza(const XmlElement& presence) {
   const XmlElement* const items = presence.FirstNamed(QN_PROBE_ITEMS);
   const bool is_probe =

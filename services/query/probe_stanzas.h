@@ -12,6 +12,7 @@ namespace services {
 xmpp::XmlElement MakeProbe(std::string_view peer, const QueryProbeRequest& request);
 xmpp::XmlElement MakeProbeAnswer(std::string_view peer, const QueryProbeAnswer& answer);
 
+bool HasProbeData(const xmpp::XmlElement& presence);
 std::optional<QueryReport> ReadProbeStanza(const xmpp::XmlElement& presence);
 
 }  // namespace services

@@ -26,8 +26,9 @@ struct Case {
 class EventsTest : public OnlineHostTest {
  protected:
   void Check(std::initializer_list<Case> cases) {
-    for (const auto& [stanza, reports] : cases)
+    for (const auto& [stanza, reports] : cases) {
       EXPECT_EQ(Describe(Receive(stanza)), reports) << stanza;
+    }
   }
 
   client::CJNetWork& network() { return *static_cast<client::CJNetWork*>(host_.network()); }
@@ -117,7 +118,10 @@ TEST_F(EventsTest, SpecialMessages) {
        "event 0x21 CInviteOperator{chatType=5}"},
       {"<message>" MUC_USER "<decline from='b'/></x><x xmlns='dova:group' chattype='1'/></message>",
        "event 0x22 CInviteOperator{jid=b chatType=1}"},
-      {"<message type='chat'><body>B</body>" MUC_USER "</x></message>", ""},
+      {"<message type='groupchat'><body>B</body>" MUC_USER "<status code='100'/></x></message>",
+       ""},
+      {"<message from='r@c/Bob' type='chat'><body>B</body>" MUC_USER "</x></message>",
+       "event 0x12 CMessageOperator{from=r@c/Bob body=B}"},
   });
 }
 
@@ -206,6 +210,7 @@ TEST_F(EventsTest, GroupPresence) {
        "event 0x34 CPropertyIMGroupOperator{from=g@c/Bob to=me property=12}"},
       {group("type='userupdate'"),
        "event 0x35 CPropertyMemberOperator{from=g@c/Bob to=me jid=bob@x}"},
+      {"<presence from='g@c/me' type='error'><x xmlns='dova:group' type='apply'/></presence>", ""},
       {group("type='other'"),
        "event 0x24 CRoomMemberInfo{jid=bob@x roomNick=Bob roomJid=g@c show=0 affiliation=2 "
        "role=3}"},
@@ -233,6 +238,7 @@ TEST_F(EventsTest, PushesAndStrayErrors) {
       {"<iq type='error'><error><error><not-acceptable "
        "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></error></iq>",
        "failure 0x5"},
+      {"<iq type='error' from='eve@example.org'><error code='404'/></iq>", ""},
       {"<iq type='result'><query xmlns='jabber:iq:roster'><item jid='b'/></query></iq>", ""},
   });
   EXPECT_THAT(Sent(), testing::IsEmpty());
@@ -310,6 +316,25 @@ TEST_F(EventsTest, APluginMayTakeAPresence) {
   network().thread().Invoke([&] { network().RemovePlugin(&taker); });
   EXPECT_EQ(Describe(Receive(presence)), "event 0xf CStatusOperator{jid=gateway show=0}");
   EXPECT_THAT(taker.seen, testing::ElementsAre("-5 T"));
+}
+
+TEST_F(EventsTest, AProbeThatNoChannelTookIsOfferedAgainAfterItsEvent) {
+  struct Sink final : IQueryInfoSink {
+    int OnQueryInfo(const char*, const char*, int kind, void*) override {
+      kinds.push_back(kind);
+      return 0;
+    }
+    std::vector<int> kinds;
+  } sink;
+  std::unique_ptr<IQueryInfo, decltype(&DestroyQueryInfo)> channel(nullptr, DestroyQueryInfo);
+  host_.SetHook([&](const Report&) {
+    if (!channel) channel.reset(CreateQueryInfo(&sink));
+  });
+  const std::string probe = "<presence from='b' type='probe'><u xmlns='dova:probe'/></presence>";
+  EXPECT_EQ(Describe(Receive(probe)), "event 0xf CStatusOperator{jid=b show=0}");
+  EXPECT_EQ(Describe(Receive(probe)), "");
+  host_.SetHook(nullptr);
+  EXPECT_THAT(sink.kinds, testing::ElementsAre(JQueryKind::kProbe, JQueryKind::kProbe));
 }
 
 TEST(MessageParserTest, ReadsAttentionAndForeignErrors) {

@@ -340,6 +340,10 @@ TEST(MessagingTest, ARoomIsCreatedJoinedTalkedInAndLeft) {
   EXPECT_EQ(heard.m_body, "hello");
   EXPECT_THAT(heard.m_from, testing::EndsWith("/B"));
 
+  bob.Send<CMessageOperator>(JCommand::kMessage,
+                             [&](auto& o) { o.m_to = room + "/A", o.m_body = "in private"; });
+  EXPECT_EQ(alice.Await<CMessageOperator>(JEvent::kMessage).m_body, "in private");
+
   kick(bob, "A");
   bob.AwaitFailure(JFailure::kKick);
   kick(alice, "B");
