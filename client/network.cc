@@ -179,8 +179,13 @@ int CJNetWork::Signout() {
 int CJNetWork::ExecuteCommand(int command, int parameter, CProtocolInfo* data,
                               int timeout_seconds) {
   const RefPtr<CProtocolInfo> consumed = TakeHandedReference(command, data);
+  const bool inside_callback = Current() != nullptr;
   return thread_.InvokeOr(-1, [&] {
-    return IsLoggedIn() ? RunCommand(*this, {command, parameter, data, timeout_seconds}) : -1;
+    if (!IsLoggedIn()) return -1;
+    const int result = RunCommand(*this, {command, parameter, data, timeout_seconds});
+    // Before the host goes on, to its next command or to change what this one refers to.
+    if (!inside_callback) thread_.pump()->RunTasks();
+    return result;
   });
 }
 

@@ -8,7 +8,8 @@
 // request is sent once more, without waiting for an answer.
 //
 // "Shared" objects are used as they are, not copied: they must be on the heap, also for
-// ExecuteCommand, and stay unchanged until the library has released them.
+// ExecuteCommand, and stay unchanged until the library has released them. The copy of a
+// CRosterItemOperator shares its items, so the same holds for those.
 
 #pragma once
 

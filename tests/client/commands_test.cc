@@ -316,6 +316,18 @@ TEST_F(CommandsTest, PostedCommandsKeepTheirOrder) {
   EXPECT_THAT(Sent(), ElementsAre(HasSubstr("app_ver"), HasSubstr("camera")));
 }
 
+TEST_F(CommandsTest, ExecutedCommandsKeepTheirOrderAndTheHostMayReuseItsContacts) {
+  const auto contacts = Contacts(CRosterItemOperator::kSet);
+  for (int round = 0; round < 200; ++round) {
+    const std::string name = "name" + std::to_string(round);
+    contacts->m_items.front()->m_name = name;
+    host_->ExecuteCommand(JCommand::kUpdateContact, 0, contacts.get(), 0);
+    contacts->m_items.front()->m_name = "reused";
+    host_->ExecuteCommand(JCommand::kPing, 0, nullptr, 0);
+    ASSERT_THAT(Sent(), ElementsAre(HasSubstr(name), HasSubstr("ping")));
+  }
+}
+
 TEST_F(CommandsTest, ACustomIqAlwaysConsumesOneReference) {
   const auto request = MakeRef<CCustomIqOperator>();
   const auto send = [&](const char* payload, bool raw) {
