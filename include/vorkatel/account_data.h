@@ -64,8 +64,7 @@ class VORKATEL_API CUserTypeOperator : public CProtocolInfo {
   std::string m_nick;
   std::string m_avatar;
   std::string m_mood;
-  std::string
-      m_account;  // What to search for: a user id or an account name, as `m_condition` says.
+  std::string m_account;  // The user id or account name to search for, as `m_condition` says.
   eUserType m_userType = eUserType::kOther;
   eUseCondition m_condition;
 };

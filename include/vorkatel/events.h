@@ -1,6 +1,6 @@
 // What IJNetWorkEvent is told: events and failures, each with a code and a data pointer.
 //
-// Beside each stands what its data pointer is; it is null where nothing is named, and the code is 0
+// Above each stands what its data pointer is; it is null where nothing stands, and the code is 0
 // unless one is named. A data object is valid during the call: a host that keeps it takes a
 // reference. An event that answers a command has that command's number.
 
@@ -20,7 +20,8 @@ struct JEvent {
     // CBasicdataOperator.
     kBasicData = 0x11,
 
-    // CMessageOperator: a chat message, a notice or a survey.
+    // CMessageOperator: a chat message, a notice or a survey. A notice with a subject and a survey
+    // name no sender, and may come from anyone.
     kMessage = 0x12,
     // CChatStateOperator. Only kPaused is reported.
     kChatState = 0x13,
@@ -60,6 +61,7 @@ struct JEvent {
     kRoomMessage = 0x20,
     // CInviteOperator.
     kRoomInvitation = 0x21,
+    // CInviteOperator.
     kDeclineInvitation = 0x22,
     // CRoomBaseInfo.
     kRoomCreated = 0x23,
@@ -82,7 +84,7 @@ struct JEvent {
     // CChangeManagerOperator when the group announces it; null as the answer to the command.
     kMemberRank = 0x2f,
     kMemberVoice = 0x30,
-    // CDestroyGroupOperator.
+    // CDestroyGroupOperator. A notice with a resource came from a member, not from the group.
     kDestroyGroup = 0x31,
     // CPropertyIMGroupOperator.
     kGroupProperty = 0x34,

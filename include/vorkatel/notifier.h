@@ -13,14 +13,15 @@ struct JNotifierEvent {
   };
 };
 
+// Anyone can send a system message: XNotifyRecord::m_user says who did.
 struct JNotification {
   enum : int { kPublished = 0, kSystemMessage = 1, kSystemNotification = 2 };
 };
 
 class IJMsgObserver {
  public:
-  // On the network object's thread, and only while it is online; but kDestroyed comes on the thread
-  // that destroys it. `event` is a JNotifierEvent.
+  // On the network object's thread. `event` is a JNotifierEvent; kNotification comes only while the
+  // object is online.
   virtual void OnNotify(int event, int code, void* data) = 0;
 
  protected:

@@ -66,9 +66,8 @@ class VORKATEL_API CVCardOperator : public CProtocolInfo {
 
   void SetPhoto(const CPhoto& photo);
 
-  std::string
-      m_requestId;    // The request's stanza id, if the host wants to choose it; the answer's.
-  std::string m_jid;  // Whose vCard it is. Empty asks for the own.
+  std::string m_requestId;  // The stanza's id. A request may leave it empty.
+  std::string m_jid;        // Whose vCard it is. Empty asks for the own.
   std::array<std::string, kFieldCount> m_fields;
   CPhoto m_photo;
   bool m_fullRequest = false;  // False asks only where the photo is.

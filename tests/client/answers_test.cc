@@ -193,7 +193,7 @@ TEST_F(AnswersTest, ARefusedConfigurationIsReported) {
             "failure 0x5 CRoomCfgOperator{roomJid=r@c roomName=Den}");
 }
 
-class TimeoutTest : protected WithFakeClock, public OnlineHostTest {
+class TimeoutTest : protected WithFakeClock, public AnswersTest {
  protected:
   // What the host is told when that much time passes.
   std::string Wait(int seconds) {
@@ -234,6 +234,22 @@ TEST_F(TimeoutTest, EachTimedRequestReportsItsCode) {
     EXPECT_EQ(Wait(c.seconds - 1), "");
     EXPECT_EQ(Wait(2), Describe(Report{Report::kFailure, 0x17, c.code, 0, c.data}));
   }
+}
+
+TEST_F(TimeoutTest, AnUnansweredRoomConfigurationReportsItsCode) {
+  EnterRoom("Den");
+  server_.Send(AnswerTo(CreateRoom("r@c", "<status/>"), "result"));
+  server_.NextStanza();
+  EXPECT_EQ(Wait(59), "");
+  EXPECT_EQ(Wait(2), "failure 0x17 code 10 CRoomCfgOperator{roomJid=r@c roomName=Den}");
+}
+
+TEST_F(TimeoutTest, AMessageThatIsHeldUpIsReportedAndStillSentOnce) {
+  host_.SetHook([&](const Report&) { clock_.set_leap(0); });
+  clock_.set_leap(2'000);
+  host_->PostCommand(JCommand::kMessage, 0, Chat("late").get(), 1);
+  EXPECT_EQ(Describe(host_.Next()), "failure 0x17 code 8 CMessageOperator{to=bob@x body=late}");
+  EXPECT_THAT(Sent(), testing::ElementsAre(HasSubstr("late")));
 }
 
 TEST_F(TimeoutTest, TheOtherRequestsWaitForEver) {

@@ -10,7 +10,9 @@
 #include "client/attributes.h"
 #include "client/connection_failure.h"
 #include "client/login_settings.h"
+#include "client/network.h"
 #include "client/network_log.h"
+#include "client/plugin.h"
 #include "tests/client/host_test.h"
 #include "tests/support/stream_splitter.h"
 
@@ -271,6 +273,27 @@ TEST_F(LifeCycleTest, ObserversAreToldInOrderUntilTheyAreDetached) {
   log.clear();
   host_.Destroy();
   EXPECT_EQ(log, "a2003/0 b2003/0 ");
+}
+
+TEST_F(LifeCycleTest, APluginFollowsTheStatesOfEachLogin) {
+  struct Follower : client::CJPlugin {
+    using CJPlugin::CJPlugin;
+    void OnOnline() override { Note("open"); }
+    void Start() override { CJPlugin::Start(), Note("start"); }
+    void Stop() override { Note("stop"), CJPlugin::Stop(); }
+    void Note(const std::string& call) {
+      calls += call + std::to_string(owner()->GetState()) + " ";
+    }
+    std::string calls;
+  };
+  auto& network = *static_cast<client::CJNetWork*>(host_.network());
+  Follower follower(&network);
+  network.thread().Invoke([&] { network.AddPlugin(&follower), network.AddPlugin(&follower); });
+  server_.AutoReply("jabber:iq:roster", kEmptyRoster);
+  host_.LogIn(kAccount, "secret");
+  host_.LogOut();
+  host_.Destroy();
+  EXPECT_EQ(follower.calls, "open3 start4 stop5 ");
 }
 
 TEST(FactoryTest, DestroyIgnoresWhatItDoesNotKnow) {

@@ -45,6 +45,7 @@ TEST(ProtocolInfoTest, CopiesTakeTheFieldsButNotTheCount) {
   const auto second_reference = source;
   source->m_surveyTopic = "lunch";
   source->m_cc = {"a", "b"};
+  source->GetPicInfoVec().resize(3);
   source->m_error = CReason(404, "gone");
   EXPECT_EQ(CMessageOperator(*source).m_refCount, 0u);
 
@@ -55,6 +56,7 @@ TEST(ProtocolInfoTest, CopiesTakeTheFieldsButNotTheCount) {
   EXPECT_EQ(target->m_refCount, 1u);
   EXPECT_EQ(target->m_surveyTopic, "lunch");
   EXPECT_THAT(target->m_cc, ElementsAre("a", "b"));
+  EXPECT_EQ(target->m_picInfos.size(), 3u);
   EXPECT_EQ(target->m_error.m_text, "gone");
   EXPECT_EQ(target->getValue("stale"), "");
 }
@@ -201,6 +203,17 @@ TEST(PhotoTest, OwnsItsBytes) {
   EXPECT_EQ(photo.m_length, 0u);
 }
 
+TEST(StorageTest, TheFirstValueOfANameCounts) {
+  CPrivateOperator storage;
+  for (const char* value : {"first", "second"}) {
+    CPrivateItem& item = storage.m_items.emplace_back();
+    item.m_name = "key", item.m_value = value;
+  }
+  EXPECT_EQ(storage.Size(), 2u);
+  EXPECT_EQ(storage.GetValue("key"), "first");
+  EXPECT_EQ(storage.GetValue("Key"), "");
+}
+
 TEST(PrivacyTest, KeepsFourSeparateLists) {
   CPrivacyOperator lists;
   for (const char* jid : {"a", "a", "", "b"}) lists.add(jid, Privacy::kBlock);
@@ -233,7 +246,8 @@ TEST(SessionTest, TreeRefusesDuplicatesAndDiesWithItsOperator) {
   EXPECT_TRUE(root->AddAttr("codec", "old"));
   EXPECT_TRUE(root->AddAttr("codec", "new"));
   SessionAttr duplicate;
-  duplicate.SetName("codec");
+  duplicate.SetName(root->AtAttr(0)->GetName());
+  duplicate.SetValue("newer");
   EXPECT_FALSE(root->AddAttr(&duplicate));
   EXPECT_TRUE(root->AddAttr(new SessionAttr));
   EXPECT_EQ(root->CountAttr(), 2u);
@@ -279,6 +293,12 @@ TEST(SessionTest, AddressesAndKeys) {
   EXPECT_EQ(session.GetTo(), "bob@example.test/qz");
   EXPECT_EQ(session.m_to, "bob@example.test/qz");
   EXPECT_EQ(session.GetTo(), "bob@example.test/qz");
+
+  session.m_peerJid = "eve";
+  session.SetSessionType(SSessionBase::kFileTransfer);
+  const SSessionBase copy = session;
+  EXPECT_STREQ(copy.GetPeerJid(), "eve");
+  EXPECT_EQ(copy.GetSessionType(), 1);
 
   EXPECT_TRUE(CJSessionId("1", "alice") == CJSessionId("1", "alice"));
   EXPECT_FALSE(CJSessionId("1", "alice") == CJSessionId("1", "bob"));

@@ -14,11 +14,14 @@ class FakeClock : public base::Clock {
   explicit FakeClock(uint32_t start = 1'000'000);
   ~FakeClock() override;
 
-  uint32_t Now() const override { return now_; }
+  uint32_t Now() const override { return now_ += leap_ms_; }
   void Advance(int ms) { now_ += ms; }
+  // From now on that much passes at every reading, as for a thread that is held up again and again.
+  void set_leap(int ms) { leap_ms_ = ms; }
 
  private:
-  std::atomic<uint32_t> now_;
+  mutable std::atomic<uint32_t> now_;
+  std::atomic<int> leap_ms_ = 0;
   const base::Clock* const previous_;
 };
 
