@@ -295,6 +295,8 @@ TEST_F(EventsTest, NotificationsReachOnlyTheObservers) {
        "event 0xc code 4 CRosterItemOperator{mode=4 items=[CRosterItem{jid=n@news.x "
        "serviceKind=100 present=65}]}"},
   });
+  const std::vector<Report> two = Receive(published("news.x", news + "</item><item>" + news));
+  EXPECT_EQ(two.at(0).As<CXNotifyOperator>().size(), 2u);
 }
 
 TEST_F(EventsTest, APluginMayTakeAPresence) {

@@ -49,6 +49,7 @@ TEST(AsciiTest, FormatReportsWhatFitted) {
   EXPECT_EQ(FormatBounded(buffer, "%d", 123456), 3u);
   EXPECT_STREQ(buffer, "123");
   EXPECT_EQ(FormatBounded({}, "%d", 1), 0u);
+  EXPECT_EQ(StringPrintf("%5000d", 1).size(), 4095u);
 }
 
 TEST(NumberTest, StrictParsingTakesOnlyAWholeNumberThatFits) {
