@@ -13,7 +13,7 @@ Host HostBehind(Router* router) { return router ? Host(*router) : Host(); }
 }  // namespace
 
 TwoHosts::TwoHosts(Route route)
-    : prosody({.friends = {{"alice", "bob"}}}),
+    : prosody({.friends = {{"alice", "bob"}}, .port = NewPort()}),
       alice_router(RouterFor(route)),
       bob_router(RouterFor(route)),
       alice_host(HostBehind(alice_router.get())),

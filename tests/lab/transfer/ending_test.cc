@@ -2,7 +2,7 @@
 
 #include <list>
 
-#include "tests/lab/transfer/clock_lead.h"
+#include "tests/lab/transfer/hurry.h"
 #include "tests/lab/transfer/transfers.h"
 
 namespace lab {
@@ -19,24 +19,6 @@ Peer& PeerOn(Side side, const Transfer& transfer) {
 
 Peer& PeerOpposite(Side side, const Transfer& transfer) {
   return side == Side::kSender ? transfer.receiver : transfer.sender;
-}
-
-// Peers whose clocks Hurry can put forward.
-struct HurriedPair : PeerPair {
-  HurriedPair()
-      : PeerPair(Route::kDirect, {Program("lab_hurried_peer")}, {Program("lab_hurried_peer")}) {}
-};
-
-// In small steps, so that timers fire in their order. After each a message goes to the server and
-// back, behind the peer's own stanzas: however busy the machine, their answers come in time.
-void Hurry(Peer& peer, int seconds) {
-  std::atomic<int32_t>& lead = *MapClockLead(peer.process().folder());
-  constexpr int kStep = 4;
-  for (int passed = 0; passed < seconds; passed += kStep) {
-    lead += kStep;
-    peer.Do({"say", peer.jid(), "tick"});
-    peer.Await({"message", peer.jid()});
-  }
 }
 
 // Whatever either had sent before has arrived by then.
