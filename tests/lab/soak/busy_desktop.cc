@@ -78,6 +78,7 @@ VNCSessionKey BusyDesktop::View(const std::string& peer) {
 }
 
 void BusyDesktop::StartTraffic(const std::string& key) {
+  desk_.TakeCalls();
   const std::lock_guard lock(mutex_);
   traffic_.remove_if([](const std::future<void>& traffic) {
     return traffic.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

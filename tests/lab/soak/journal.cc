@@ -15,6 +15,11 @@ void Journal::Write(std::string_view topic, const std::string& text) {
   if (hook_) hook_(topic, text);
 }
 
+void Journal::Clear() {
+  const std::lock_guard lock(mutex_);
+  for (auto& topic : entries_) topic.second = Entries();
+}
+
 std::vector<std::string> Journal::Texts(std::string_view topic) {
   const std::lock_guard lock(mutex_);
   return entries_[topic];

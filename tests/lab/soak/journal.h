@@ -20,6 +20,7 @@ class Journal {
   explicit Journal(Hook hook = nullptr) : hook_(std::move(hook)) {}
 
   void Write(std::string_view topic, const std::string& text = {});
+  void Clear();
 
   std::vector<std::string> Texts(std::string_view topic);
   size_t Count(std::string_view topic);

@@ -3,22 +3,24 @@
 //   lab_partner XMPP_PORT SERVER_ENTRY ITEM
 //
 // He obeys the messages "offer", "show" and "view", and sends any other back. For lab::Peer he
-// prints a few topics of his journal.
+// prints a few topics of his journal, and answers each line with his resources.
 
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "tests/lab/soak/busy_desktop.h"
 #include "tests/lab/soak/busy_host.h"
+#include "tests/lab/soak/resources.h"
 #include "tests/peer/words.h"
 
 namespace {
 
 void Print(std::string_view topic, const std::string& text) {
   static const std::set<std::string_view> kPrinted = {
-      "ready", "message", "failure", "saved", "damaged", "ended", "tunnel-ended", "tunnel-whole"};
+      peer::kAnswer, "ready", "message",      "failure",     "saved",
+      "damaged",     "ended", "tunnel-ended", "tunnel-whole"};
   static std::mutex mutex;
   if (!kPrinted.contains(topic)) return;
   const std::lock_guard lock(mutex);
@@ -33,6 +35,11 @@ class Partner {
     host_.LogIn();
     journal_.Await("online");
     if (desktop_.Init(host_.jid())) journal_.Write("ready");
+  }
+
+  void TellResources() {
+    journal_.Clear();
+    Print(peer::kAnswer, (std::ostringstream() << lab::Resources::Now()).str());
   }
 
  private:
@@ -58,6 +65,6 @@ class Partner {
 int main(int, char** argv) {
   // Reading would otherwise flush the output, without its lock.
   std::cin.tie(nullptr);
-  const Partner partner({static_cast<uint16_t>(std::stoi(argv[1])), argv[2], argv[3]});
-  std::cin.ignore(std::numeric_limits<std::streamsize>::max());
+  Partner partner({static_cast<uint16_t>(std::stoi(argv[1])), argv[2], argv[3]});
+  for (std::string line; std::getline(std::cin, line);) partner.TellResources();
 }

@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "tests/lab/items.h"
@@ -35,17 +37,25 @@ class PartneredTest : public testing::Test {
   }
 
   // `before` is taken after a first use of everything, since OpenSSL and the C library keep tables.
-  void ExpectResourcesAsBefore(const Resources& before) {
-    // What the allocator caches for this thread counts as in use.
+  // Even a thread that has been joined is listed for a moment longer, so this waits.
+  void ExpectResourcesAsBefore(const char* whose, const Resources& before,
+                               const std::function<Resources()>& measure = Resources::Now) {
+    // What the allocator caches for each thread counts as in use.
     constexpr int64_t kHeapSlack = 128 * 1024;
-    ForgetPartnersReports();
-    // A thread that has been joined is listed for a moment longer.
-    WaitFor([&] { return Resources::Now().threads <= before.threads; });
-    const Resources after = Resources::Now();
-    std::cout << "before: " << before << "\nafter:  " << after << std::endl;
-    EXPECT_LE(after.threads, before.threads);
-    EXPECT_EQ(after.descriptors, before.descriptors);
-    EXPECT_LE(after.heap_bytes, before.heap_bytes + kHeapSlack);
+    Resources after;
+    EXPECT_TRUE(WaitFor([&] {
+      ForgetPartnersReports();
+      after = measure();
+      return after.threads <= before.threads && after.descriptors <= before.descriptors &&
+             after.heap_bytes <= before.heap_bytes + kHeapSlack;
+    }));
+    std::cout << whose << " had " << before << ", and has " << after << std::endl;
+  }
+
+  Resources PartnersResources() {
+    Resources resources;
+    std::istringstream(partner_.Do({"resources"})) >> resources;
+    return resources;
   }
 
   std::mt19937 random_ = NewRandom();

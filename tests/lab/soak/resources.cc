@@ -3,7 +3,9 @@
 #include <malloc.h>
 
 #include <filesystem>
+#include <iostream>
 #include <iterator>
+#include <string>
 
 // Null unless a sanitizer has replaced the allocator.
 extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
@@ -31,6 +33,11 @@ Resources Resources::Now() {
 std::ostream& operator<<(std::ostream& out, const Resources& resources) {
   return out << resources.threads << " threads, " << resources.descriptors << " descriptors, "
              << resources.heap_bytes << " bytes";
+}
+
+std::istream& operator>>(std::istream& in, Resources& resources) {
+  std::string unit;
+  return in >> resources.threads >> unit >> resources.descriptors >> unit >> resources.heap_bytes;
 }
 
 }  // namespace lab

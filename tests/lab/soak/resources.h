@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <iosfwd>
 
 namespace lab {
 
@@ -16,5 +16,6 @@ struct Resources {
 };
 
 std::ostream& operator<<(std::ostream& out, const Resources& resources);
+std::istream& operator>>(std::istream& in, Resources& resources);
 
 }  // namespace lab

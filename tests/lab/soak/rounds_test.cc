@@ -1,5 +1,9 @@
 // Rounds of create, log in, work, log out and destroy, each with its log-out at another moment.
 
+#include <netinet/in.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -55,9 +59,13 @@ constexpr Moment kMoments[] = {
 
 enum class Way { kFromCallback, kFromHostThread, kByDestroying };
 
+// What happens just before the log-out.
+enum class Prelude { kNone, kDesktopUnInit, kBrokenConnection };
+
 struct Plan {
   Moment moment;
   Way way;
+  Prelude prelude = Prelude::kNone;
   int time = 1;  // Which of the topic's entries is the moment.
   std::chrono::microseconds delay{};
   bool logs_in_again = false;
@@ -71,6 +79,7 @@ Plan MakePlan(const Moment& moment, std::mt19937& random) {
   return {
       .moment = moment,
       .way = kWays[Between(random, 0, moment.topic.empty() ? 1 : 3)],
+      .prelude = Between(random, 0, 2) == 0 ? Prelude::kDesktopUnInit : Prelude::kNone,
       .time = Between(random, 1, moment.times),
       .delay = std::chrono::microseconds(std::lround(share * moment.longest_delay_ms * 1000)),
       .logs_in_again = Between(random, 0, 3) == 0,
@@ -79,14 +88,28 @@ Plan MakePlan(const Moment& moment, std::mt19937& random) {
 
 std::ostream& operator<<(std::ostream& out, const Plan& plan) {
   return out << "work " << static_cast<int>(plan.moment.work) << ", way "
-             << static_cast<int>(plan.way) << ", " << plan.delay.count() << " us after '"
-             << plan.moment.topic << "' no. " << plan.time;
+             << static_cast<int>(plan.way) << ", prelude " << static_cast<int>(plan.prelude) << ", "
+             << plan.delay.count() << " us after '" << plan.moment.topic << "' no. " << plan.time;
+}
+
+// Unlike a fault on the cable, this makes the library's very next write fail.
+void BreakConnectionsTo(uint16_t port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename());
+    sockaddr_in remote = {};
+    socklen_t size = sizeof remote;
+    // Past the C library, where ThreadSanitizer would see a race for the descriptor.
+    syscall(SYS_getpeername, descriptor, &remote, &size);
+    if (remote.sin_family == AF_INET && ntohs(remote.sin_port) == port)
+      shutdown(descriptor, SHUT_RDWR);
+  }
 }
 
 class Round {
  public:
   Round(const Plan& plan, const Surroundings& surroundings, Peer& partner, int number)
       : plan_(plan),
+        xmpp_port_(surroundings.xmpp_port),
         partner_(partner),
         farewell_("farewell " + std::to_string(number)),
         host_(surroundings, "alice", "round" + std::to_string(number), journal_) {}
@@ -97,16 +120,17 @@ class Round {
     if (!plan_.moment.topic.empty()) journal_.Await(plan_.moment.topic, plan_.time);
     if (plan_.way != Way::kFromCallback) {
       std::this_thread::sleep_for(plan_.delay);
-      LogOut();
+      Leave();
     }
     const bool again = plan_.logs_in_again && plan_.way != Way::kByDestroying;
     if (again) LogInAgain();
     host_.Destroy();
 
     EXPECT_EQ(journal_.Count("closed"), again ? 2u : 1u);
-    EXPECT_THAT(journal_.Texts("failure"), IsEmpty());
     EXPECT_THAT(journal_.Texts("damaged"), IsEmpty());
     EXPECT_THAT(journal_.Texts("ended"), UnorderedElementsAreArray(journal_.Texts("offer")));
+    if (plan_.prelude == Prelude::kBrokenConnection) return;
+    EXPECT_THAT(journal_.Texts("failure"), IsEmpty());
     ExpectPartnerWasTold();
   }
 
@@ -129,10 +153,16 @@ class Round {
 
   void OnEntry(std::string_view topic) {
     if (plan_.way != Way::kFromCallback || topic != plan_.moment.topic) return;
-    if (++times_seen_ == plan_.time) LogOut();
+    if (++times_seen_ == plan_.time) Leave();
   }
 
-  void LogOut() {
+  void Leave() {
+    if (plan_.prelude == Prelude::kDesktopUnInit) desktop_.UnInit();
+    if (plan_.prelude == Prelude::kBrokenConnection) {
+      BreakConnectionsTo(xmpp_port_);
+      // Either side may be the first to notice.
+      std::this_thread::sleep_for(plan_.delay % Duration(3));
+    }
     said_farewell_ = host_.Say(partner_.jid(), farewell_);
     if (plan_.way == Way::kByDestroying) return host_.Destroy();
     EXPECT_EQ(host_->Signout(), 0);
@@ -159,6 +189,7 @@ class Round {
 
   const Watchdog watchdog_;
   const Plan plan_;
+  const uint16_t xmpp_port_;
   Peer& partner_;
   const std::string farewell_;
   std::atomic<int> times_seen_ = 0;
@@ -170,8 +201,21 @@ class Round {
   BusyHost host_;
 };
 
-class RoundsTest : public PartneredTest, public testing::WithParamInterface<int> {
+class RoundsTest : public PartneredTest {
  protected:
+  void WarmUp() { Play({{Work::kView, "tunnel-whole"}, Way::kFromHostThread}); }
+
+  void PlayRounds(int first, int count, std::optional<Prelude> prelude = std::nullopt) {
+    const Resources before = Resources::Now();
+    for (int i = first; i < first + count && !HasFailure(); ++i) {
+      Plan plan = MakePlan(kMoments[i % std::size(kMoments)], random_);
+      plan.prelude = prelude.value_or(plan.prelude);
+      Play(plan);
+    }
+    ExpectResourcesAsBefore("the host", before);
+  }
+
+ private:
   void Play(const Plan& plan) {
     std::cout << "round " << ++number_ << ": " << plan << std::endl;
     Round(plan, surroundings_, partner_, number_).Play();
@@ -181,20 +225,28 @@ class RoundsTest : public PartneredTest, public testing::WithParamInterface<int>
   int number_ = 0;
 };
 
-// Most of a round is waiting, so several labs share the rounds. The last one has only the relay.
-TEST_P(RoundsTest, LeaveNothingBehind) {
-  if (GetParam() == kLabs - 1) ForceRelay();
-  Play({{Work::kView, "tunnel-ready"}, Way::kFromHostThread});
-  const Resources before = Resources::Now();
-
-  const int rounds = ByForm(48, 1000) / kLabs;
-  for (int i = 0; i < rounds && !HasFailure(); ++i) {
-    Play(MakePlan(kMoments[(GetParam() * rounds + i) % std::size(kMoments)], random_));
-  }
-  ExpectResourcesAsBefore(before);
+TEST_F(RoundsTest, OnBrokenConnectionsLeaveNothingBehind) {
+  WarmUp();
+  PlayRounds(Between(random_, 0, std::size(kMoments)), ByForm(10, 125), Prelude::kBrokenConnection);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lab, RoundsTest, testing::Range(0, kLabs));
+// Most of a round is waiting, so several labs share the rounds. The last one has only the relay.
+class SharedRoundsTest : public RoundsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SharedRoundsTest, LeaveNothingBehindOnEitherSide) {
+  if (GetParam() == kLabs - 1) ForceRelay();
+  const Resources idle = PartnersResources();
+  WarmUp();
+  // The partner takes a moment to let go of the session.
+  Resources before;
+  ASSERT_TRUE(
+      WaitFor([&] { return (before = PartnersResources()).descriptors <= idle.descriptors; }));
+  const int rounds = ByForm(48, 1000) / kLabs;
+  PlayRounds(GetParam() * rounds, rounds);
+  ExpectResourcesAsBefore("the partner", before, [this] { return PartnersResources(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, SharedRoundsTest, testing::Range(0, kLabs));
 
 }  // namespace
 }  // namespace lab

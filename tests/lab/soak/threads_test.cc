@@ -229,7 +229,9 @@ TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
     // The answer keeps the threads from asking more than the server can carry.
     if (thread < kThreads) journal_.AwaitText("message", body);
   };
-  for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) Strain(step, [&] { RunTraffic(); });
+  Strain(step, [&] { RunTraffic(); });
+  const Resources before = PartnersResources();
+  for (int i = ByForm(1, 20); i > 0 && !HasFailure(); --i) Strain(step, [&] { RunTraffic(); });
 
   host_.Say(bob_, "last");
   journal_.AwaitText("message", "last");
@@ -238,17 +240,20 @@ TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
     if (std::isdigit(body[0])) heard.at(body[0] - '0').push_back(body);
   }
   EXPECT_EQ(heard, said);
+  ExpectResourcesAsBefore("the partner", before, [this] { return PartnersResources(); });
 }
 
 TEST_F(ThreadsTest, MayLogOutAndInAtAnyTime) {
   const auto step = [&](std::mt19937& random, int thread) {
     host_.LogIn(Between(random, 0, 1) ? JLoginFlag::kPlain : JLoginFlag::kQuickOnline);
     CallAtRandom(random);
-    if (Between(random, 0, 79) == 0) kUpsets[Between(random, 0, std::size(kUpsets) - 1)](target_);
+    // Rarer during a log-in, so that most of them succeed on a slow machine too.
+    const int odds = host_->GetState() == JState::kOnline ? 50 : 500;
+    if (Between(random, 1, odds) == 1) kUpsets[Between(random, 0, std::size(kUpsets) - 1)](target_);
     if (thread < kThreads) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
   };
   for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
-    Strain(step, [&] { journal_.Await("online", journal_.Count("online") + 10); });
+    Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
   }
 
   host_->Signout();

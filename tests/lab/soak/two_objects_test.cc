@@ -30,7 +30,7 @@ struct Account {
 
   void ExpectAnswers(const std::string& partner) {
     const size_t pages = journal.Count("page");
-    const std::string body = "hello " + std::to_string(journal.Count("message"));
+    const std::string body = "hello " + std::to_string(pages);
     EXPECT_TRUE(host.Say(partner, body));
     EXPECT_TRUE(host.AskForListing(partner));
     journal.AwaitText("message", body);
@@ -64,9 +64,8 @@ class TwoObjectsTest : public PartneredTest {
     const std::string tunnel = desktop.Show(bob_).id;
     first.journal.Await("tunnel-ready");
     leaver->host.Say(stayer.host.jid(), "leave");
-    stayer.journal.AwaitText("message", "leave");
-    stayer.ExpectAnswers(bob_);
     leaver->journal.Await("closed");
+    stayer.ExpectAnswers(bob_);
 
     if (first_leaves) {
       partner_.Await({"ended", offer});
@@ -120,7 +119,7 @@ TEST_F(TwoObjectsTest, ComeAndGoSideBySide) {
   Race();
   const Resources before = Resources::Now();
   for (int i = ByForm(2, 50); i > 0 && !HasFailure(); --i) Race();
-  ExpectResourcesAsBefore(before);
+  ExpectResourcesAsBefore("the host", before);
 }
 
 }  // namespace
