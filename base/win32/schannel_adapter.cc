@@ -84,7 +84,7 @@ class SChannelEngine : public TlsEngine {
     DWORD token = SCHANNEL_SHUTDOWN;
     SecBuffer buffers[] = {{sizeof token, SECBUFFER_TOKEN, &token}};
     SecBufferDesc control = win32::Describe(buffers);
-    ApplyControlToken(&handles_.context, &control);
+    ApplyControlToken(handles_.context(), &control);
   }
 
  private:
@@ -109,9 +109,9 @@ class SChannelEngine : public TlsEngine {
 
   SECURITY_STATUS Establish() {
     const SECURITY_STATUS verdict =
-        verify_ ? win32::VerifyServerCertificate(&handles_.context, host_name_) : SEC_E_OK;
+        verify_ ? win32::VerifyServerCertificate(handles_.context(), host_name_) : SEC_E_OK;
     if (verdict != SEC_E_OK) return verdict;
-    return QueryContextAttributesW(&handles_.context, SECPKG_ATTR_STREAM_SIZES, &sizes_);
+    return QueryContextAttributesW(handles_.context(), SECPKG_ATTR_STREAM_SIZES, &sizes_);
   }
 
   SECURITY_STATUS EncryptRecord(std::string_view piece, std::string* output) {
@@ -122,7 +122,7 @@ class SChannelEngine : public TlsEngine {
                           {piece.size(), SECBUFFER_DATA, data},
                           {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, data + piece.size()}};
     SecBufferDesc message = win32::Describe(parts);
-    const SECURITY_STATUS status = EncryptMessage(&handles_.context, 0, &message, 0);
+    const SECURITY_STATUS status = EncryptMessage(handles_.context(), 0, &message, 0);
     if (FAILED(status)) return status;
     for (const ULONG type : {SECBUFFER_STREAM_HEADER, SECBUFFER_DATA, SECBUFFER_STREAM_TRAILER}) {
       AppendAll(parts, type, output);
@@ -134,7 +134,7 @@ class SChannelEngine : public TlsEngine {
   SECURITY_STATUS DecryptRecord(std::span<char>* input, std::string* plain) {
     SecBuffer parts[4] = {{input->size(), SECBUFFER_DATA, input->data()}};
     SecBufferDesc message = win32::Describe(parts);
-    const SECURITY_STATUS status = DecryptMessage(&handles_.context, &message, 0, nullptr);
+    const SECURITY_STATUS status = DecryptMessage(handles_.context(), &message, 0, nullptr);
     ended_ = status == SEC_I_CONTEXT_EXPIRED;
     if (status != SEC_E_OK) return ended_ ? SEC_E_OK : status;
     AppendAll(parts, SECBUFFER_DATA, plain);

@@ -65,7 +65,7 @@ class SspiContext : public SecurityContext {
     if (status_ != SEC_I_COMPLETE_NEEDED && status_ != SEC_I_COMPLETE_AND_CONTINUE) return true;
     SecBuffer out[] = {{token->size(), SECBUFFER_TOKEN, token->data()}};
     SecBufferDesc output = win32::Describe(out);
-    return SUCCEEDED(CompleteAuthToken(&handles_.context, &output));
+    return SUCCEEDED(CompleteAuthToken(handles_.context(), &output));
   }
 
  private:
