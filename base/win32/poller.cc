@@ -36,6 +36,12 @@ bool HasData(SOCKET socket) {
   return ioctlsocket(socket, FIONREAD, &count) == 0 && count > 0;
 }
 
+// Wine records a reset as an orderly close, and owns up only to a sender.
+int CloseError(SOCKET socket, int recorded) {
+  if (recorded != 0) return recorded;
+  return send(socket, "", 0, 0) != 0 && WSAGetLastError() == WSAECONNRESET ? WSAECONNRESET : 0;
+}
+
 Readiness TakeEvents(SOCKET socket, Watched* watched) {
   Readiness ready = {watched->id, Probe(socket, std::exchange(watched->to_probe, 0))};
   WSANETWORKEVENTS record = {};
@@ -48,7 +54,7 @@ Readiness TakeEvents(SOCKET socket, Watched* watched) {
   if (record.lNetworkEvents & FD_WRITE) ready.events |= kWriteEvent;
   if (record.lNetworkEvents & FD_CLOSE) {
     ready.events |= kCloseEvent;
-    ready.error = record.iErrorCode[FD_CLOSE_BIT];
+    ready.error = CloseError(socket, record.iErrorCode[FD_CLOSE_BIT]);
     if (!HasData(socket)) ready.events &= ~kReadEvent;
   }
   return ready;

@@ -159,16 +159,11 @@ TEST_P(SocketTest, TheCloseWaitsUntilAllDataIsRead) {
 
 TEST_P(SocketTest, AResetIsNeverTakenForAnOrderlyClose) {
   for (const bool learns_by_reading : {false, true}) {
-    // From a listener's queue, because Wine ends any accepted connection in good order first.
-    SocketProbe listener(Bound(SocketType::kStream));
-    listener->Listen(5);
-    const SocketAddress peer = listener->GetLocalAddress();
-    client_.emplace(Open(SocketType::kStream));
-    client()->Connect(peer);
-    ASSERT_TRUE(Await([&] { return listener.reads == 1 && client().connects == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const SocketAddress peer = client()->GetRemoteAddress();
     client().Send("never read");
-    Settle();
-    listener->Close();
+    ASSERT_TRUE(Await([&] { return accepted().reads == 1; }));
+    accepted_.reset();
     if (learns_by_reading) client().Receive();
     ASSERT_TRUE(Await([&] { return client().closes == 1; }));
     EXPECT_EQ(client().close_error, SocketError::kReset);
