@@ -15,6 +15,8 @@ void SetIdlePriority() {
 
 void SetThreadName(const char* name) { prctl(PR_SET_NAME, name); }
 
+bool CanWaitAtUnload() { return true; }
+
 void SetExitHook(void (*hook)()) { std::atexit(hook); }
 
 }  // namespace base

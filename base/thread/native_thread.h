@@ -10,10 +10,14 @@ void SetIdlePriority();
 // Names the thread for a debugger.
 void SetThreadName(const char* name);
 
-// Has `hook` run when the process exits, before the static objects that exist by now are destroyed.
-// It may wait for other threads, which a library's static destructor must not: Windows runs those
-// under the loader's lock, after it has killed the threads. Once only. On Windows the library
-// stays loaded from then on; on Linux, unloading it runs the hook too.
+// Whether a static destructor of the library may wait for another thread, or take a lock. Not on
+// Windows, which runs it under the loader's lock, and at exit after it has killed the other
+// threads.
+bool CanWaitAtUnload();
+
+// Has `hook` run when the process exits, while its threads still live and before the static objects
+// that exist by now are destroyed. Once only. On Windows the library stays loaded from then on; on
+// Linux, unloading it runs the hook too.
 void SetExitHook(void (*hook)());
 
 }  // namespace base

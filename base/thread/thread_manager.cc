@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/thread/immortal.h"
+#include "base/thread/native_thread.h"
 #include "base/thread/thread.h"
 
 namespace base {
@@ -28,7 +29,13 @@ thread_local Thread* t_own = nullptr;
 thread_local uint64_t t_borrowed_serial = 0;
 
 // Stands for the thread that loads the library.
-AutoThread g_main_thread;
+struct LoadingThread {
+  ~LoadingThread() {
+    if (CanWaitAtUnload()) thread->~AutoThread();
+  }
+
+  Immortal<AutoThread> thread;
+} g_main_thread;
 
 }  // namespace
 

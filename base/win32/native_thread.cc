@@ -36,6 +36,8 @@ void SetThreadName(const char* name) {
   if (describe) describe(GetCurrentThread(), win32::Wide(name).c_str());
 }
 
+bool CanWaitAtUnload() { return false; }
+
 // The atexit that a library links fills a list of that library's own. Nothing can be taken off the
 // list of the process again, so the library has to stay.
 void SetExitHook(void (*hook)()) {

@@ -1,6 +1,7 @@
 #include "p2p/base/statistics.h"
 
 #include "base/thread/immortal.h"
+#include "base/thread/native_thread.h"
 #include "xmpp/constants.h"
 #include "xmpp/xml_element.h"
 
@@ -9,7 +10,9 @@ namespace p2p {
 p2pStatistics* p2pStatistics::Instance() {
   static base::Immortal<p2pStatistics> instance;
   static const struct Closer {
-    ~Closer() { instance->EndAll(); }
+    ~Closer() {
+      if (base::CanWaitAtUnload()) instance->EndAll();
+    }
   } closer;
   return &*instance;
 }
