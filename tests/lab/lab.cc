@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "tests/lab/certificates.h"
@@ -120,15 +119,6 @@ void AddHostName(const std::string& name, const std::string& ip) {
 uint16_t NewPort() {
   static std::atomic<uint16_t> next = kFirstPort;
   return next++;
-}
-
-bool WaitFor(const std::function<bool()>& condition, Duration limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(Duration(2));
-  }
-  return true;
 }
 
 // Every machine has this folder, and covering it hides nothing that a program needs.
