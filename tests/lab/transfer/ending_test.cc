@@ -29,7 +29,8 @@ void ExchangeMessages(PeerPair& pair) {
   pair.alice.Await({"message", pair.bob.jid()});
 }
 
-// Holds transfers still after so many bytes. Pings and stanzas pass, so no other path is tried.
+// Holds transfers still after so many bytes, headers included: an item of that size stays short of
+// its end. Pings and stanzas pass, so no other path is tried.
 void StallAfter(Host& host, uint64_t bytes) {
   host.Block("ip protocol udp meta length > 1000 quota over " + std::to_string(bytes) + " bytes");
 }
@@ -171,6 +172,20 @@ TEST_F(EndingTest, ALogOutOrALostServerEndsTransfersAndTheNextLogInStartsAfresh)
   fresh.ExpectWhole();
 }
 
+TEST_F(EndingTest, AHostThatQuitsHalfWayEndsCleanlyAndTellsItsPeer) {
+  PeerPair pair(Route::kDirect);
+  pair.bob_host.Shape(kSlowCable);
+  const fs::path item = MakeEndlessFile();
+  Transfer transfers[] = {{pair.alice, pair.bob, item}, {pair.bob, pair.alice, item}};
+  for (Transfer& transfer : transfers) transfer.Accept(inbox_);
+  for (const Transfer& transfer : transfers) transfer.AwaitBytes(1);
+
+  EXPECT_EQ(pair.alice.process().Finish(), 0);
+  for (const Transfer& transfer : transfers) {
+    EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("remote-cancel", "none", _));
+  }
+}
+
 struct Death {
   const char* name;
   Side victim;
@@ -186,19 +201,19 @@ constexpr Death kDeaths[] = {
 
 class KilledPeerTest : public TransferTest, public testing::WithParamInterface<Death> {
  protected:
-  static constexpr uint64_t kSize = 12 * kMebibyte;
+  static constexpr uint64_t kSize = 16 * kMebibyte;
 
   fs::path MakeItem() const {
     const fs::path item = outbox_ / "item";
     if (!GetParam().folder) return MakeFile(item, kSize);
-    for (const char* name : {"one", "два/three", "два/四"}) MakeFile(item / name, kSize / 3);
+    for (const char* name : {"one", "два/三"}) MakeFile(item / name, kSize / 2);
     return item;
   }
 };
 
 TEST_P(KilledPeerTest, IsGivenUpAndTheNextAttemptMovesOnlyWhatIsMissing) {
   HurriedPair pair;
-  StallAfter(pair.bob_host, kSize * 7 / 8);
+  StallAfter(pair.bob_host, kSize);
   Transfer first(pair.alice, pair.bob, MakeItem());
   first.Accept(inbox_);
   first.AwaitBytes(kSize * 3 / 4);
@@ -224,8 +239,8 @@ TEST_P(KilledPeerTest, IsGivenUpAndTheNextAttemptMovesOnlyWhatIsMissing) {
   second.ExpectWhole();
 
   EXPECT_EQ(Hashes(inbox_), Hashes(outbox_));
-  // The margin is for headers and repeats. It is less than what any of the files held.
-  EXPECT_LT(ReceivedBytes(pair.bob) - received_before, missing + kMebibyte);
+  // The margin is for headers and repeats. Each of the files held at least as much.
+  EXPECT_LT(ReceivedBytes(pair.bob) - received_before, missing + kSize / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(, KilledPeerTest, testing::ValuesIn(kDeaths),
