@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/io/directory_iterator.h"
 #include "base/io/filesystem.h"
 #include "base/io/log.h"
 #include "base/text/ascii.h"
+#include "base/text/md5.h"
 
 namespace base {
 namespace {
@@ -35,6 +37,22 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   // Its other name may lie anywhere.
   if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
   return OpenAs(path, "ab", file);
+}
+
+// Other archives may be unpacked into the same root meanwhile, and the user's files may lie there.
+// The digest of the top folder tells this one's replacements apart, however long the folder's name.
+std::string ReplacementPrefix(std::string_view entry_path) {
+  return '~' + MD5(entry_path.substr(0, entry_path.find('/'))) + '.';
+}
+
+// Deletes the replacements that a process has left when it was killed.
+void Sweep(const Pathname& root, std::string_view prefix) {
+  DirectoryIterator entry;
+  for (bool more = entry.Iterate(root); more; more = entry.Next()) {
+    if (entry.Name().starts_with(prefix) && entry.Kind() == FileKind::kFile) {
+      Filesystem::DeleteFile(entry.Path());
+    }
+  }
 }
 
 }  // namespace
@@ -74,11 +92,11 @@ int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_si
 }
 
 int TarTarget::FinishFile() {
-  if (!replacement_) return 0;
-  const int error =
-      replacement_->Commit() ? 0 : Refuse(replacement_->path(), "the name is taken", EACCES);
-  replacement_.reset();
-  return error;
+  const std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
+  if (!replacement) return 0;
+  const std::optional<Pathname> placed = replacement->Commit();
+  if (placed && *placed != replacement->path()) return 0;
+  return Refuse(replacement->path(), "the name is taken", EACCES);
 }
 
 // A file that is no larger counts as an earlier attempt and is replaced. Anything else stays, and
@@ -94,10 +112,13 @@ int TarTarget::Create(const TarEntry& entry, FileStream& file) {
   return OpenAs(path, kCreateNew, file);
 }
 
+// The new contents wait in the root, so that none are ever left among the archive's own files.
 int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
-  if (!std::exchange(swept_, true)) TarReplacement::Sweep(root_, entry.path);
-  const Pathname& path = replacement_.emplace(root_, entry.path, Locate(entry.path)).path();
-  return path.empty() ? Refuse(root_, "no file can be created", EACCES) : OpenAs(path, "ab", file);
+  const std::string prefix = ReplacementPrefix(entry.path);
+  if (!std::exchange(swept_, true)) Sweep(root_, prefix);
+  replacement_ = FileReplacement::Begin(Locate(entry.path), root_.folder(), prefix);
+  if (!replacement_) return Refuse(root_, "no file can be created", EACCES);
+  return OpenAs(replacement_->path(), "ab", file);
 }
 
 Pathname TarTarget::Locate(std::string_view path) const {

@@ -5,14 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/io/file_replacement.h"
 #include "base/io/file_stream.h"
 #include "base/io/pathname.h"
 #include "http/tar_format.h"
-#include "http/tar_replacement.h"
 
 namespace base {
 
@@ -39,7 +40,7 @@ class TarTarget {
 
   Pathname root_;
   std::string entered_;  // The path of the last entry's folder, which needs no second look.
-  std::optional<TarReplacement> replacement_;
+  std::unique_ptr<FileReplacement> replacement_;
   bool swept_ = false;
 };
 

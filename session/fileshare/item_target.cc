@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/io/file_replacement.h"
 #include "base/io/filesystem.h"
 #include "http/tar_stream.h"
 #include "session/fileshare/file_listing.h"
@@ -19,10 +20,8 @@ using base::StreamResult;
 class FileTarget final : public ItemTarget {
  public:
   FileTarget(Pathname path, uint32_t size) : ItemTarget(std::move(path)), size_(size) {}
-  ~FileTarget() override {
-    Attach(nullptr);
-    if (replacement_) Filesystem::DeleteFile(*replacement_);
-  }
+  // The file is closed before an unfinished replacement is deleted.
+  ~FileTarget() override { Attach(nullptr); }
 
   bool OpenFile() {
     const std::optional<base::FileInfo> info = Filesystem::GetFileInfo(path_);
@@ -66,33 +65,28 @@ class FileTarget final : public ItemTarget {
   }
 
   bool StartOver() {
-    Pathname beside(path_.folder(), "");
-    if (!CreateUniqueFile(&beside, /*create_empty=*/true, MakeStagingPrefix(path_.basename()))) {
-      return false;
-    }
-    replacement_ = beside;
+    replacement_ =
+        base::FileReplacement::Begin(path_, path_.folder(), MakeStagingPrefix(path_.basename()));
+    if (!replacement_) return false;
     offset_ = 0;
     length_ = 0;
-    return WriteTo(beside);
+    return WriteTo(replacement_->path());
   }
 
   // The disk is asked as well: another transfer may have been given the same path.
   bool IsWhole() const override {
     return (size_ == SIZE_UNKNOWN || length_ == size_) &&
-           Filesystem::GetFileSize(replacement_.value_or(path_)) == length_;
+           Filesystem::GetFileSize(replacement_ ? replacement_->path() : path_) == length_;
   }
 
   std::optional<Pathname> Release() override {
-    if (!replacement_) return path_;
-    if (!Filesystem::DeleteFile(path_)) return std::nullopt;
-    const Pathname whole = *std::exchange(replacement_, std::nullopt);
-    return Filesystem::MoveFile(whole, path_) ? path_ : whole;
+    return replacement_ ? replacement_->Commit() : path_;
   }
 
   const uint32_t size_;  // As offered.
   uint32_t offset_ = 0;
   uint32_t length_ = 0;
-  std::optional<Pathname> replacement_;
+  std::unique_ptr<base::FileReplacement> replacement_;
 };
 
 // The archive is unpacked into the target, so the item grows one level below it.

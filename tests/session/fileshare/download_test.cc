@@ -162,10 +162,14 @@ TEST(ShareDownloadTest, AFolderThatIsNotWholeIsNeitherSavedNorDeleted) {
       {Answer(206, ""), FSE_HTTP},
       {Answer(206, TarEntry("d/")), FSE_HTTP},
       {Answer(200, std::string(512, 'x')), FSE_HTTP},
+      // Cut off in a file that starts over: the listing was ignored, or could not name it.
+      {Answer(200, TarEntry("d/f", "abcde").substr(0, 513)), FSE_HTTP},
+      {Answer(206, TarEntry("d/g,h", "abcde").substr(0, 513)), FSE_HTTP},
   };
   for (const auto& [answer, error] : cases) {
     ScriptedDownload download;
     download.folder.Write("part/d/f", "ab");
+    download.folder.Write("part/d/g,h", "abcde");
     const FolderTree before = download.Tree();
     download.StartFolder("part");
     download.Reply(answer);
