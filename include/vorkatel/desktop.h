@@ -96,8 +96,8 @@ class IVNCServerMgr {
   virtual void ServerOperation8(intptr_t argument) = 0;
   virtual void ServerOperation9(intptr_t argument) = 0;
 
-  // For a screen server that is a program of its own: sessions that begin from now on are connected
-  // to this port of 127.0.0.1, and the companion gets no socket. May be called before Init.
+  // For a screen server that is a program of its own: sessions requested or accepted from now on
+  // are connected to this port of 127.0.0.1, and the companion gets no socket. May precede Init.
   virtual void SetExternalServer(bool enabled, uint16_t port) = 0;
   virtual int SendInfo(const VNCSessionKey& key, const char* text, int32_t unused = 0) = 0;
   virtual int ServerOperation14(intptr_t argument) = 0;

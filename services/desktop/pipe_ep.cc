@@ -38,10 +38,7 @@ PipeEp::PipeEp(base::Thread* thread, p2p::TunnelSessionClient* tunnels)
 
 PipeEp::~PipeEp() { ReportStatistics(); }
 
-void PipeEp::OnIncoming(Session* session) {
-  Adopt(session);
-  thread_->Post(this, MSG_OPEN_PIPE);
-}
+void PipeEp::OnIncoming(Session* session) { Adopt(session); }
 
 bool PipeEp::CreateTunnel(const std::string& peer, const std::string& description) {
   p2p::TunnelSession* const tunnel = tunnels_->CreateTunnel(xmpp::Jid(peer), description);
@@ -56,6 +53,8 @@ bool PipeEp::Accept(const std::string& text) {
   auto stream = session_ ? tunnels_->AcceptTunnel(session_, text) : nullptr;
   if (!stream) return false;
   pump_.SetStream(std::move(stream));
+  // No sooner: anybody can send requests, and each would hold sockets for as long as it waits.
+  thread_->Post(this, MSG_OPEN_PIPE);
   return true;
 }
 

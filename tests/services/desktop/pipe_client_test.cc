@@ -242,6 +242,20 @@ TEST_F(PipeClientTest, RequestThatNobodyAnswersIsReportedAsEnded) {
   EXPECT_EQ(alice_.client->Request("@", "s"), std::nullopt);
 }
 
+TEST_F(PipeClientTest, RequestHoldsNoSocketUntilItIsAccepted) {
+  const size_t sockets = simulation_.network().open_sockets();
+  bob_.on_event = [](auto&, int) { statistics()->SetExternalServer(false, 0); };
+  Request();
+  EXPECT_EQ(simulation_.network().open_sockets(), sockets);
+  EXPECT_THAT(bob_.TakeEvents(), ElementsAre("4"));
+
+  bob_.on_event = nullptr;
+  statistics()->SetExternalServer(true, kPort);
+  EXPECT_TRUE(bob_.client->Accept(key_, "v"));
+  simulation_.RunFor(5'000);
+  EXPECT_THAT(bob_.events, ElementsAre("1"));
+}
+
 TEST_F(PipeClientTest, ExternalServerThatRefusesEndsThePipe) {
   listener_.reset();
   Request();
