@@ -72,7 +72,8 @@ class IIQueryInfo {
   virtual int Probe(const char* peer, const char* text) = 0;
 
   // Asks for a listing of `path`, of at most 260 bytes. It comes as kListingPage, 50 entries at a
-  // time, with the id that is stored in `id`; or kListingFailed comes.
+  // time, with the id that is stored in `id`. An error that repeats the query comes as
+  // kListingFailed; some servers send none such for a peer who is offline.
   virtual int QueryFiles(const char* path, const char* peer, char* id, int id_size,
                          const char* text) = 0;
   // Lists the folders that `request` names, on the calling thread, and sends the pages.

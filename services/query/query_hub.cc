@@ -7,6 +7,7 @@
 #include "services/query/query_report.h"
 #include "vorkatel/vorkatel.h"
 #include "xmpp/constants.h"
+#include "xmpp/sender.h"
 #include "xmpp/xmpp_client.h"
 
 namespace services {
@@ -50,14 +51,13 @@ bool QueryInfoHub::DispatchIncoming(const xmpp::XmlElement& stanza) {
   const std::vector<QueryChannel*> channels = channels_;
   lock.unlock();
 
-  const std::string& id = stanza.Attr(xmpp::QN_ID);
-  const bool pending = IsPendingListing(id, stanza.Attr(xmpp::QN_FROM));
+  const bool pending = IsPendingListing(stanza, own_jid);
   bool taken = false;
   for (QueryChannel* channel : channels) {
     // Each channel gets records of its own, because a sink may change them.
     std::optional<QueryReport> report = ReadQueryReport(stanza, own_jid, pending);
     if (!report) return false;
-    if (pending && report->EndsListingRequest()) ForgetListing(id);
+    if (pending && report->EndsListingRequest()) ForgetListing(stanza.Attr(xmpp::QN_ID));
     if (!IsRegistered(channel)) continue;
     taken = channel->HandleIncoming(*report) || taken;
   }
@@ -109,10 +109,11 @@ std::string QueryInfoHub::NewListingId(const std::string& peer) {
   return id;
 }
 
-bool QueryInfoHub::IsPendingListing(const std::string& id, const std::string& peer) const {
+bool QueryInfoHub::IsPendingListing(const xmpp::XmlElement& answer,
+                                    const xmpp::Jid& own_jid) const {
   const std::lock_guard lock(mutex_);
-  const auto found = pending_listings_.find(id);
-  return found != pending_listings_.end() && xmpp::Jid(found->second) == xmpp::Jid(peer);
+  const auto found = pending_listings_.find(answer.Attr(xmpp::QN_ID));
+  return found != pending_listings_.end() && xmpp::IsFromAddressee(answer, found->second, own_jid);
 }
 
 void QueryInfoHub::ForgetListing(const std::string& id) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/thread/thread_link.h"
+#include "xmpp/jid.h"
 #include "xmpp/xml_element.h"
 
 class IJNetWork;
@@ -45,7 +46,8 @@ class QueryInfoHub {
   // An id that is pending until `peer` has answered it.
   std::string NewListingId(const std::string& peer);
 
-  bool IsPendingListing(const std::string& id, const std::string& peer) const;
+  // Whether the stanza has such an id, and comes from that peer.
+  bool IsPendingListing(const xmpp::XmlElement& answer, const xmpp::Jid& own_jid) const;
   void ForgetListing(const std::string& id);
 
  private:

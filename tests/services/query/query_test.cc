@@ -299,7 +299,7 @@ TEST_F(QueryTest, FailedListingIsReportedOnceToEveryChannelThatStillLives) {
     DestroyQueryInfo(never_told);
   };
   char id[8];
-  channel_.QueryFiles("p", kBob, id, sizeof id, nullptr);
+  channel_.QueryFiles("p", "Bob@example.org/w", id, sizeof id, nullptr);
   const auto error_from = [&](const std::string& from) {
     return Receive("<iq type='error' id='" + std::string(id) + "' from='" + from +
                    "'><query xmlns='dova:files:share'/></iq>");
