@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "services/results.h"
 #include "session/fileshare/fileshare.h"
 
 namespace services {
@@ -47,8 +48,9 @@ void ListItems(const p2p::FileShareManifest& manifest, CJFileItem* list) {
 template <typename Operation, typename... Args>
 bool CFileSignal::Offer(Operation operation, const SessionID& id, const Args&... args) const {
   const CJSessionId key(id.id, id.initiator);
-  return observers_.Offer(
-      [&](IJFileTransferObserver& observer) { return (observer.*operation)(key, args...) == 0; });
+  return observers_.Offer([&](IJFileTransferObserver& observer) {
+    return (observer.*operation)(key, args...) == kTaken;
+  });
 }
 
 void CFileSignal::Follow(p2p::FileTrans* engine) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "services/results.h"
+
 namespace services {
 namespace {
 
@@ -37,7 +39,7 @@ int TypeOf(int device) {
 }  // namespace
 
 CJMediaCore::CJMediaCore(base::Thread* thread, IMultiMediaManage* manager)
-    : thread_(thread), available_manager_(manager) {}
+    : CJInterMediaManager(manager), thread_(thread) {}
 
 CJMediaCore::~CJMediaCore() { StopManager(); }
 
@@ -47,12 +49,9 @@ void CJMediaCore::StartManager(const std::string& own_jid) {
 }
 
 void CJMediaCore::StopManager() {
-  if (std::exchange(started_, false)) std::exchange(manager_, nullptr)->Unregister();
-}
-
-IMultiMediaManage& CJMediaCore::FetchManager() {
-  manager_ = available_manager_;
-  return *manager_;
+  if (!std::exchange(started_, false)) return;
+  manager()->Unregister();
+  DropManager();
 }
 
 bool CJMediaCore::AttachEvent(IJMediaObserver* observer) {
@@ -65,33 +64,22 @@ bool CJMediaCore::DetachEvent(IJMediaObserver* observer) {
 }
 
 bool CJMediaCore::Open() {
-  return thread_->InvokeOr(false, [&] {
-    IMultiMediaManage& manager = FetchManager();
-    if (open_count_ == 0 && !manager.Open()) {
-      manager.Close();
-      return false;
-    }
-    ++open_count_;
-    return true;
-  });
+  return thread_->InvokeOr(false, [&] { return OpenManager(); });
 }
 
 void CJMediaCore::Close() {
-  thread_->Invoke([&] {
-    if (!manager_ || --open_count_ > 0) return;
-    open_count_ = 0;
-    manager_->Close();
-  });
+  thread_->Invoke([&] { CloseManager(); });
 }
 
 bool CJMediaCore::Request(void* a, int type, void* c, void* d) {
-  return thread_->InvokeOr(false,
-                           [&] { return manager_ && manager_->Request(a, DeviceOf(type), c, d); });
+  return thread_->InvokeOr(
+      false, [&] { return manager() && manager()->Request(a, DeviceOf(type), c, d); });
 }
 
 bool CJMediaCore::Command(void* a, void* b, int type, void* d) {
-  return thread_->InvokeOr(
-      false, [&] { return manager_ && manager_->Command(kHostCommand, a, b, DeviceOf(type), d); });
+  return thread_->InvokeOr(false, [&] {
+    return manager() && manager()->Command(kHostCommand, a, b, DeviceOf(type), d);
+  });
 }
 
 bool CJMediaCore::Decline(const CJSessionId* key, int type, const char* text) {
@@ -112,12 +100,13 @@ void CJMediaCore::Stop(const CJSessionId* key, int type, const char* text) {
 void CJMediaCore::Answer(const CJSessionId* key, int type, MediaAnswer answer, int code,
                          const char* reason, const char* text) {
   thread_->Invoke([&] {
-    if (manager_) manager_->Answer(key, DeviceOf(type), answer, code, reason, text);
+    if (manager()) manager()->Answer(key, DeviceOf(type), answer, code, reason, text);
   });
 }
 
 int CJMediaCore::Control(void* a, void* b, void* c) {
-  return thread_->InvokeOr(-1, [&] { return manager_ ? manager_->Control(a, b, c) : -1; });
+  return thread_->InvokeOr(kRefused,
+                           [&] { return manager() ? manager()->Control(a, b, c) : kRefused; });
 }
 
 int CJMediaCore::GetStatus() {
@@ -126,16 +115,16 @@ int CJMediaCore::GetStatus() {
 
 int CJMediaCore::OnEvent(int device, const CJSessionId* key, int code, void* data) {
   const auto takes = [&](IJMediaObserver& observer) {
-    return observer.OnEvent(TypeOf(device), key, code, data) == 0;
+    return observer.OnEvent(TypeOf(device), key, code, data) == kTaken;
   };
-  return thread_->InvokeOr(-1, [&] { return observers_.Offer(takes) ? 0 : -1; });
+  return thread_->InvokeOr(kNotTaken, [&] { return observers_.Offer(takes) ? kTaken : kNotTaken; });
 }
 
 int CJMediaCore::OnNotify(int device, void* a, void* b) {
   const auto takes = [&](IJMediaObserver& observer) {
-    return observer.OnNotify(TypeOf(device), a, b) == 0;
+    return observer.OnNotify(TypeOf(device), a, b) == kTaken;
   };
-  return thread_->InvokeOr(-1, [&] { return observers_.Offer(takes) ? 0 : -1; });
+  return thread_->InvokeOr(kNotTaken, [&] { return observers_.Offer(takes) ? kTaken : kNotTaken; });
 }
 
 }  // namespace services

@@ -7,12 +7,12 @@
 
 #include "base/thread/observer_list.h"
 #include "base/thread/thread.h"
-#include "services/multimedia.h"
+#include "services/inter_media_manager.h"
 #include "vorkatel/media.h"
 
 namespace services {
 
-class CJMediaCore : public IJMediaManage, protected IMediaEvent {
+class CJMediaCore : public IJMediaManage, protected CJInterMediaManager {
  public:
   // Borrows both.
   CJMediaCore(base::Thread* thread, IMultiMediaManage* manager);
@@ -36,22 +36,18 @@ class CJMediaCore : public IJMediaManage, protected IMediaEvent {
   int GetStatus() override;
 
  protected:
-  // 0 when an observer took it, else -1.
+  // kTaken when an observer took it.
   int OnEvent(int device, const CJSessionId* key, int code, void* data) override;
   int OnNotify(int device, void* a, void* b) override;
 
   base::Thread* thread() const { return thread_; }
 
  private:
-  IMultiMediaManage& FetchManager();
   void Answer(const CJSessionId* key, int type, MediaAnswer answer, int code, const char* reason,
               const char* text);
 
   base::Thread* const thread_;
-  IMultiMediaManage* const available_manager_;
-  IMultiMediaManage* manager_ = nullptr;  // From its first use until the stop.
   base::ObserverList<IJMediaObserver> observers_;
-  int open_count_ = 0;
   bool started_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "services/results.h"
+
 namespace services {
 namespace {
 
@@ -18,12 +20,12 @@ int ActionOf(uint32_t command) {
 }  // namespace
 
 int CInternalMediaManager::OnEvent(int device, const CJSessionId* key, int code, void* data) {
-  if (code == TSE_CMD && (!data || !key)) return -1;
+  if (code == TSE_CMD && (!data || !key)) return kNotTaken;
   thread()->Invoke([&] {
     if (code == TSE_CMD) return OnCommand(device, *key, *static_cast<const MediaCommand*>(data));
     OfferToObservers(device, key, code, data);
   });
-  return 0;
+  return kTaken;
 }
 
 void CInternalMediaManager::OnCommand(int device, const CJSessionId& key,
@@ -50,7 +52,7 @@ void CInternalMediaManager::OnCommand(int device, const CJSessionId& key,
 
 bool CInternalMediaManager::OfferToObservers(int device, const CJSessionId* key, int code,
                                              void* data) {
-  if (CJMediaCore::OnEvent(device, key, code, data) != 0) return false;
+  if (CJMediaCore::OnEvent(device, key, code, data) != kTaken) return false;
   session_observers_->SignalLog("0 == CJMediaCore::OnEvent(eDevice,SeId=" + (key ? key->m_id : "") +
                                 ", nErrCode, pOut) \n");
   return true;

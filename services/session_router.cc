@@ -1,10 +1,9 @@
 #include "services/session_router.h"
 
+#include "services/results.h"
+
 namespace services {
 namespace {
-
-constexpr int kRouted = 0;
-constexpr int kRefused = -1;
 
 int Route(const CSessionOperator& request, IJFileTransfer* files) {
   if (!files) return kRefused;
@@ -16,7 +15,7 @@ int Route(const CSessionOperator& request, IJFileTransfer* files) {
     files->Cancel(&request.m_jsessionId, reason.m_code, reason.m_text.c_str(),
                   request.m_param.c_str());
   }
-  return kRouted;
+  return kDone;
 }
 
 int Route(const CSessionOperator& request, IJMediaManage* media) {
@@ -31,7 +30,7 @@ int Route(const CSessionOperator& request, IJMediaManage* media) {
   } else if (request.m_action == JSessionAction::kEnd) {
     media->Cancel(key, request.m_sessionType, reason.m_code, reason.m_text.c_str(), text);
   }
-  return kRouted;
+  return kDone;
 }
 
 }  // namespace
@@ -47,7 +46,8 @@ bool CSessionCorp::SetHandle(void* handle) {
 }
 
 int CSessionCorp::Request(CSessionOperator* request) {
-  if (!request || network_->GetState() != JState::kOnline) return kRefused;
+  IJNetWork* const network = network_;
+  if (!request || !network || network->GetState() != JState::kOnline) return kRefused;
   switch (request->m_sessionType) {
     case SSessionBase::kFileTransfer:
     case SSessionBase::kOtherFileTransfer:

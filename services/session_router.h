@@ -16,7 +16,8 @@ class CSessionCorp final : public ISession {
  public:
   explicit CSessionCorp(IJNetWork* network) : network_(network) {}
 
-  // Borrowed for as long as the router lives, even after null has taken their place.
+  // All three are borrowed for as long as the router lives, even after null has taken their place.
+  void SetNetwork(IJNetWork* network) { network_ = network; }
   void SetSinks(IJFileTransfer* files, IJMediaManage* media);
 
   bool SetHandle(void* handle) override;
@@ -25,7 +26,7 @@ class CSessionCorp final : public ISession {
   void Clear() override {}
 
  private:
-  IJNetWork* const network_;
+  std::atomic<IJNetWork*> network_;
   std::atomic<void*> handle_ = nullptr;
   std::atomic<IJFileTransfer*> files_ = nullptr;
   std::atomic<IJMediaManage*> media_ = nullptr;

@@ -52,7 +52,7 @@ class IJFileTransferObserver {
   // With a JFileState, a JFileError and a note or null. A state that no observer takes goes on to
   // the session observers, and only they get the items of an offer.
   virtual int OnFileState(const CJSessionId& key, int state, int error, const char* note) = 0;
-  // At most twice a second, and only when all sizes are known.
+  // At most twice a second, and with each entry of a folder; only when all sizes are known.
   virtual int OnFileProgress(const CJSessionId& key, uint32_t done, uint32_t total,
                              const std::string& name, uint32_t bytes_per_second) = 0;
   // On the receiving side: an item has been saved, or is about to be written, at `path`.

@@ -11,9 +11,6 @@ namespace {
 
 using p2p::P2pTrans;
 
-// Lets the other manager hear the event too.
-constexpr int kNotTaken = -1;
-
 struct EventCodes {
   int session;
   int host;
@@ -38,10 +35,11 @@ int ToHostEvent(int session_event) {
 
 }  // namespace
 
+// Takes no event, so that the other manager hears it too.
 int DesktopManager::OnEvent(const VNCSessionKey* key, int code, void* data) {
   if (code == VNCSessionEvent::kPipeReady) {
-    if (auto entry = Find(*key))
-      OnPipeReady(*key, std::move(*entry), *static_cast<PipeHandle*>(data));
+    std::optional<Entry> entry = Find(*key);
+    if (entry) OnPipeReady(*key, std::move(*entry), *static_cast<PipeHandle*>(data));
     return kNotTaken;
   }
   std::optional<std::string> text = data ? static_cast<VNCEventData*>(data)->text : "";

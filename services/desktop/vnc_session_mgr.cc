@@ -1,7 +1,5 @@
 #include "services/desktop/vnc_session_mgr.h"
 
-#include <algorithm>
-
 #include "base/text/fixed_text.h"
 #include "base/thread/immortal.h"
 #include "services/desktop/pipe_client.h"
@@ -58,13 +56,11 @@ void VNCSessionMgr::Cancel(const VNCSessionKey& key, int32_t error_code, const c
 }
 
 void VNCSessionMgr::AddSink(IVNCSessionEvent* sink) {
-  Run([&](PipeClient&) {
-    if (sink && !HasSink(sink)) sinks_.push_back(sink);
-  });
+  Run([&](PipeClient&) { sinks_.Add(sink); });
 }
 
 void VNCSessionMgr::RemoveSink(IVNCSessionEvent* sink) {
-  Run([&](PipeClient&) { std::erase(sinks_, sink); });
+  Run([&](PipeClient&) { sinks_.Remove(sink); });
 }
 
 int VNCSessionMgr::SendInfo(const VNCSessionKey& key, const char* text) {
@@ -97,20 +93,12 @@ int VNCSessionMgr::Ask(const std::function<bool(PipeClient&)>& work) {
 
 void VNCSessionMgr::Shut() {
   DisconnectAll();
-  sinks_.clear();
+  sinks_.Clear();
   client_.reset();
 }
 
-bool VNCSessionMgr::HasSink(const IVNCSessionEvent* sink) const {
-  return std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end();
-}
-
 void VNCSessionMgr::FanOut(const VNCSessionKey& key, int code, void* data) {
-  // A sink may add and remove others.
-  const std::vector<IVNCSessionEvent*> sinks = sinks_;
-  for (IVNCSessionEvent* sink : sinks) {
-    if (HasSink(sink) && sink->OnEvent(&key, code, data) == 0) return;
-  }
+  sinks_.Offer([&](IVNCSessionEvent& sink) { return sink.OnEvent(&key, code, data) == kTaken; });
 }
 
 }  // namespace services

@@ -9,17 +9,15 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "base/thread/observer_list.h"
 #include "base/thread/signal.h"
 #include "services/desktop/session_event.h"
+#include "services/results.h"
 
 namespace services {
 
 class PipeClient;
-
-inline constexpr int kDone = 0;
-inline constexpr int kRefused = -1;
 
 // Where an operation has a result, it is kDone or kRefused.
 class IVNCSessionMgr {
@@ -70,11 +68,10 @@ class VNCSessionMgr final : public IVNCSessionMgr, public base::HasSlots {
   bool Run(const std::function<void(PipeClient&)>& work);
   int Ask(const std::function<bool(PipeClient&)>& work);
   void Shut();
-  bool HasSink(const IVNCSessionEvent* sink) const;
   void FanOut(const VNCSessionKey& key, int code, void* data);
 
   std::unique_ptr<PipeClient> client_;
-  std::vector<IVNCSessionEvent*> sinks_;
+  base::ObserverList<IVNCSessionEvent> sinks_;
 };
 
 }  // namespace services

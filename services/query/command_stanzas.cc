@@ -22,7 +22,7 @@ using xmpp::XmlElement;
 constexpr QName QN_PIPE_QUERY{"wq:pipeproxy:msg", "query"};
 constexpr QName QN_PIPE_MSG{"wq:pipeproxy:msg", "msg"};
 constexpr QName QN_ACL{"wq:acl", "wq"};
-constexpr QName QN_EVENT{"wq:event", "wqs"};
+constexpr QName QN_EVENT{NS_EVENT, "wqs"};
 constexpr QName QN_UPDATE{"wq:upd", "wq"};
 constexpr QName QN_SETTING{"wq:setting", "wq"};
 constexpr QName QN_SHORTCUTS{"wq:shortcuts", "wqs"};

@@ -15,6 +15,12 @@ namespace services {
 // Reported by ReadSettingAnswer alone, which no channel consults.
 inline constexpr int kSettingAnswerKind = 22;
 
+inline constexpr char NS_EVENT[] = "wq:event";
+// Elements that are set aside in that namespace. Nothing writes or reads them.
+inline constexpr xmpp::QName QN_EVENT_QUERY{NS_EVENT, "query"};
+inline constexpr xmpp::QName QN_EVENT_TYPE{NS_EVENT, "type"};
+inline constexpr xmpp::QName QN_EVENT_PEER{NS_EVENT, "peer"};
+
 // The texts of IIQueryInfo::SendSysInfo. Any may be null.
 struct SysInfoTexts {
   const char* a;

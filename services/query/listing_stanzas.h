@@ -13,6 +13,10 @@ namespace services {
 
 inline constexpr size_t kMaxListedPathSize = sizeof(QueryDirEntry::path) - 1;
 
+// Attributes that are set aside in this vocabulary. Nothing writes or reads them.
+inline constexpr xmpp::QName QN_FILES_ARCS{"", "arcs"};
+inline constexpr xmpp::QName QN_FILES_COMMAND{"", "command"};
+
 xmpp::XmlElement MakeListingRequest(std::string_view peer, const QueryListingRequest& request);
 std::vector<xmpp::XmlElement> BuildListingPages(std::string_view peer,
                                                 const QueryListingRequest& request);

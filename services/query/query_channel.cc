@@ -7,6 +7,7 @@
 #include "services/query/listing_stanzas.h"
 #include "services/query/probe_stanzas.h"
 #include "services/query/query_hub.h"
+#include "services/results.h"
 #include "xmpp/constants.h"
 
 namespace services {
@@ -15,8 +16,6 @@ namespace {
 using base::TextOrEmpty;
 using base::WriteField;
 
-constexpr int kSent = 0;
-constexpr int kNotSent = -1;
 constexpr size_t kShortestPeerJid = 3;
 
 }  // namespace
@@ -35,7 +34,7 @@ int QueryChannel::Probe(const char* peer, const char* text) {
 
 int QueryChannel::QueryFiles(const char* path, const char* peer, char* id, int id_size,
                              const char* text) {
-  if (TextOrEmpty(path).size() > kMaxListedPathSize) return kNotSent;
+  if (TextOrEmpty(path).size() > kMaxListedPathSize) return kRefused;
   QueryPathNode folder{};
   WriteField(folder.path, TextOrEmpty(path));
 
@@ -50,7 +49,7 @@ int QueryChannel::QueryFiles(const char* path, const char* peer, char* id, int i
 }
 
 int QueryChannel::AnswerFiles(const char* peer, const QueryListingRequest* request) {
-  if (TextOrEmpty(peer).size() < kShortestPeerJid || !request) return kNotSent;
+  if (TextOrEmpty(peer).size() < kShortestPeerJid || !request) return kRefused;
   return SendRecord({.type = QueryRecord::kListingAnswer, .listingRequest = *request}, peer);
 }
 
@@ -92,12 +91,12 @@ int QueryChannel::SendRecord(const QueryRecord& record, std::string_view peer) {
     case QueryRecord::kListingRequest:
       return Send(MakeListingRequest(peer, record.listingRequest));
     case QueryRecord::kListingAnswer: {
-      int result = kSent;
+      int result = kDone;
       for (const auto& page : BuildListingPages(peer, record.listingRequest)) result |= Send(page);
       return result;
     }
     default:
-      return kNotSent;
+      return kRefused;
   }
 }
 
@@ -108,11 +107,11 @@ bool QueryChannel::HandleIncoming(QueryReport& report) {
 }
 
 int QueryChannel::Send(const xmpp::XmlElement& stanza) {
-  return hub_.Send(stanza) ? kSent : kNotSent;
+  return hub_.Send(stanza) ? kDone : kRefused;
 }
 
 int QueryChannel::SendAndReturnId(const std::optional<xmpp::XmlElement>& stanza, char* id) {
-  if (!stanza) return kNotSent;
+  if (!stanza) return kRefused;
   if (id) WriteField({id, kQueryIdSize}, stanza->Attr(xmpp::QN_ID));
   return Send(*stanza);
 }

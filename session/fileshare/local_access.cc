@@ -9,7 +9,6 @@
 namespace p2p {
 namespace {
 
-constexpr uint32_t kLoopbackIp = 0x7F000001;
 constexpr int kBacklog = 5;
 constexpr size_t kRelayBufferSize = 65536;
 constexpr int kIdleMs = 10'000;
@@ -44,7 +43,7 @@ void LocalAccess::Close() {
 
 bool LocalAccess::StartLocalListener() {
   auto socket = thread_->socketserver()->CreateAsyncSocket(base::SocketType::kStream);
-  if (!socket || socket->Bind(base::SocketAddress(kLoopbackIp, 0)) != 0) return false;
+  if (!socket || socket->Bind(base::SocketAddress(base::kLoopbackIP, 0)) != 0) return false;
   if (socket->Listen(kBacklog) != 0) return false;
   socket->SignalReadEvent.Connect(this, &LocalAccess::OnListenerAccept);
   address_ = socket->GetLocalAddress();
@@ -55,7 +54,7 @@ bool LocalAccess::StartLocalListener() {
 void LocalAccess::OnListenerAccept(base::AsyncSocket* listener) {
   base::SocketAddress peer;
   while (std::unique_ptr<base::AsyncSocket> socket = listener->Accept(&peer)) {
-    if (peer.ip() != kLoopbackIp) continue;
+    if (peer.ip() != base::kLoopbackIP) continue;
     Stream connection = std::make_unique<base::SocketStream>(std::move(socket));
     SignalConnection(connection);
   }

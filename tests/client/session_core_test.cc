@@ -1,6 +1,11 @@
 // The session interfaces of a network object, with the test as the server and the peer.
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "services/session_router.h"
 #include "session/fileshare/description.h"
+#include "session/p2p_trans.h"
 #include "session/session_message.h"
 #include "tests/client/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -76,6 +81,20 @@ class Observer final : public ISessionObjObserver, public IJFileTransferObserver
   std::vector<std::string> heard_;
 };
 
+struct LineLog final : IJNetWorkLogSink {
+  void OnReceived(const char*, int) override {}
+  void OnSent(const char*, int) override {}
+  void OnLine(const char* format, ...) override {
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    lines.emplace_back(line);
+  }
+  std::vector<std::string> lines;
+};
+
 class SessionCoreTest : public HostTest {
  protected:
   SessionCoreTest() { EXPECT_THAT(observer_.Take(), ElementsAre("code 5", "code 6")); }
@@ -142,6 +161,61 @@ TEST_F(SessionCoreTest, RouterEndsTransfersOnlyWhileOnline) {
   request.m_sessionType = SSessionBase::kNoSession;
   EXPECT_EQ(router.Request(&request), -1);
   EXPECT_EQ(router.Request(nullptr), -1);
+  EXPECT_TRUE(router.SetHandle(this));
+  EXPECT_EQ(router.GetResult(1), 0);
+  router.Clear();
+}
+
+TEST_F(SessionCoreTest, RouterNeedsANetworkObjectAndTheSinkOfTheType) {
+  GoOnline();
+  CSessionOperator request;
+  request.m_sessionType = SSessionBase::kOtherFileTransfer;
+  services::CSessionCorp router(nullptr);
+  router.SetSinks(observer_.files, nullptr);
+  EXPECT_EQ(router.Request(&request), -1);
+  router.SetNetwork(host_.network());
+  EXPECT_EQ(router.Request(&request), 0);
+  request.m_sessionType = SSessionBase::kMediaDevice0;
+  EXPECT_EQ(router.Request(&request), -1);
+}
+
+TEST_F(SessionCoreTest, StopCancelsWithANoteAndIsSilentWithoutOne) {
+  GoOnline();
+  observer_.state_result = 0;
+  // The count keeps nothing alive, and ends nothing.
+  observer_.files->IncRef();
+  observer_.files->DecRef();
+  for (const char* note : {"bye", static_cast<const char*>(nullptr)}) {
+    ASSERT_TRUE(Offer(observer_, &key_));
+    observer_.Take();
+    observer_.files->Stop(&key_, note);
+    Receive("");
+    const std::vector<std::string> sent = Sent();
+    EXPECT_THAT(sent, Contains(HasSubstr("\"terminate\"")));
+    EXPECT_THAT(sent, Contains(HasSubstr(">bye<")).Times(note ? 1 : 0));
+    EXPECT_THAT(observer_.Take(), testing::SizeIs(note ? 1 : 0));
+  }
+}
+
+TEST_F(SessionCoreTest, StateThatNobodyHearsIsLogged) {
+  GoOnline();
+  LineLog log;
+  host_->GetSessionObjServer()->DetachObserver(&observer_);
+  host_->SetLogSink(&log);
+  EXPECT_TRUE(Offer(observer_, &key_));
+  host_->SetLogSink(nullptr);
+  EXPECT_THAT(log.lines, ElementsAre("CJSessionCore::NotifyOuterSessionSubject : Counts == 0 \n"));
+}
+
+TEST_F(SessionCoreTest, RelayInformationFromTheServerReachesTheAllocator) {
+  GoOnline();
+  Receive(
+      "<iq type='set' id='r'><query xmlns='dadev:relayinfo'><relay><token>t</token>"
+      "<server host='r'/></relay></query></iq>");
+  EXPECT_TRUE(p2p::P2pTrans::Invoke([](p2p::P2pTrans& front_end) {
+    EXPECT_EQ(front_end.port_allocator()->relay_info().relay_token, "t");
+    EXPECT_THAT(front_end.port_allocator()->relay_info().relay_hosts, ElementsAre("r"));
+  }));
 }
 
 TEST_F(SessionCoreTest, LogOutEndsTransfersAndTheNextLogInStartsAfresh) {

@@ -104,5 +104,19 @@ TEST_F(MediaTest, CommandGoesToSessionObserversWhenNoMediaObserverTakesIt) {
                                   "notify 3", "unregister"));
 }
 
+TEST(StubManagerTest, AcceptsEverything) {
+  base::AutoThread thread;
+  IMultiMediaManage* const stub = CMultiMediaManage::Instance();
+  CJMediaCore media(&thread, stub);
+  EXPECT_EQ(media.GetStatus(), 0);
+  EXPECT_TRUE(media.Request(nullptr, 3, nullptr, nullptr));
+  EXPECT_TRUE(media.Command(nullptr, nullptr, 3, nullptr));
+  EXPECT_TRUE(media.Open());
+  media.Close();
+  EXPECT_TRUE(stub->Reserved1({}, {}, {}) && stub->Reserved2({}, {}, {}, {}) &&
+              stub->Reserved3({}, {}, {}, {}, {}));
+  stub->Reserved4({}, {}, {});
+}
+
 }  // namespace
 }  // namespace services
