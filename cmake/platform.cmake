@@ -12,6 +12,10 @@ else()
   find_package(OpenSSL 3 REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GSSAPI REQUIRED IMPORTED_TARGET krb5-gssapi)
+  # CMake 3.25 takes this package's -isystem for a folder on the first run and for an option on every
+  # later one, and the changed command line would rebuild everything.
+  set_target_properties(PkgConfig::GSSAPI PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ""
+                        INTERFACE_COMPILE_OPTIONS "${GSSAPI_CFLAGS}")
   set(VORKATEL_PLATFORM_LIBRARIES Threads::Threads OpenSSL::SSL PkgConfig::GSSAPI ${CMAKE_DL_LIBS})
 endif()
 
