@@ -1,0 +1,2 @@
+#!/bin/sh
+# Starts, stops and reloads nothing.
