@@ -38,8 +38,11 @@ int ToHostEvent(int session_event) {
 // Takes no event, so that the other manager hears it too.
 int DesktopManager::OnEvent(const VNCSessionKey* key, int code, void* data) {
   if (code == VNCSessionEvent::kPipeReady) {
-    std::optional<Entry> entry = Find(*key);
-    if (entry) OnPipeReady(*key, std::move(*entry), *static_cast<PipeHandle*>(data));
+    PipeHandle& handle = *static_cast<PipeHandle*>(data);
+    // An entry may outlast its session, and a peer can use the key again to ask for the other side.
+    const bool is_ours = handle.for_viewer == (role_ == kViewerRole);
+    std::optional<Entry> entry = is_ours ? Find(*key) : std::nullopt;
+    if (entry) OnPipeReady(*key, std::move(*entry), handle);
     return kNotTaken;
   }
   std::optional<std::string> text = data ? static_cast<VNCEventData*>(data)->text : "";

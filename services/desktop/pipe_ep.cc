@@ -91,8 +91,9 @@ void PipeEp::OnMessage(base::Message& message) {
 }
 
 void PipeEp::OpenPipe(bool local_only) {
+  local_only_ = local_only_ || local_only;
   if (pair_ || ready_) return;
-  external_port_ = local_only ? 0 : ExternalServerPort();
+  external_port_ = local_only_ ? 0 : ExternalServerPort();
   if (external_port_ != 0) return;
 
   pair_ = std::make_unique<LoopbackPair>();
@@ -102,7 +103,7 @@ void PipeEp::OpenPipe(bool local_only) {
 
 void PipeEp::OnTunnelOpen() {
   if (closed_) return;
-  PipeHandle handle;
+  PipeHandle handle{.for_viewer = local_only_};
   if (pair_) {
     handle.socket = std::move(pair_->far_end());
   } else if (ConnectToExternalServer()) {

@@ -29,7 +29,7 @@ class PipeEp final : private base::MessageHandler, public base::HasSlots {
   bool CreateTunnel(const std::string& peer, const std::string& description);
   // False unless the session waits for our answer.
   bool Accept(const std::string& text);
-  // Forbids the external server. Too late once the tunnel is open.
+  // For a viewer's pipe: forbids the external server. Too late once the tunnel is open.
   void KeepLocal() { thread_->Post(this, MSG_OPEN_LOCAL_PIPE); }
 
   void RequestTerminate() { thread_->Post(this, MSG_TERMINATE_PIPE); }
@@ -73,6 +73,7 @@ class PipeEp final : private base::MessageHandler, public base::HasSlots {
   p2p::Session* session_ = nullptr;
   p2p::SessionID key_;
 
+  bool local_only_ = false;
   // Chosen once, so that a change of the setting cannot leave a pipe half in each mode.
   uint16_t external_port_ = 0;
   std::unique_ptr<LoopbackPair> pair_;

@@ -31,12 +31,14 @@ struct VNCEventData {
   std::string text;
 };
 
-// Holds one of the two.
+// Holds either a socket or an id.
 struct PipeHandle {
   // Whoever hands it to a companion releases it. Otherwise it is closed with the pipe.
   base::NativeSocket socket;
   // Names a pipe that leads to the external server.
   std::optional<int> id;
+  // Which of the two sides our host has agreed to be.
+  bool for_viewer = false;
 };
 
 class IVNCSessionEvent {

@@ -60,7 +60,7 @@ class VNCSessionMgr final : public IVNCSessionMgr, public base::HasSlots {
   int SendInfo(const VNCSessionKey& key, const char* text) override;
   void DemandTransfer(const VNCSessionKey& key, int32_t mode) override;
 
-  // The session will not be connected to the external server.
+  // The session is a viewer's: it reaches neither the server manager nor the external server.
   void KeepLocal(const VNCSessionKey& key);
 
  private:

@@ -96,7 +96,7 @@ class ManagerTest : public testing::Test, public base::HasSlots {
   }
   // Whether the socket was taken.
   bool PipeReady(IVNCSessionEvent& manager, const VNCSessionKey& key) {
-    PipeHandle handle;
+    PipeHandle handle{.for_viewer = &manager == &viewer_};
     handle.socket.Open(base::SocketType::kStream);
     socket_ = std::to_string(handle.socket.handle());
     thread_.Invoke([&] { manager.OnEvent(&key, VNCSessionEvent::kPipeReady, &handle); });
@@ -212,6 +212,25 @@ TEST_F(ManagerTest, ServerHandsTheSocketOverOrSaysWhyNot) {
               ElementsAre("AddClient", "AddClient", "Operation4 " + socket_ + " 1", "Operation5 2",
                           "Operation6 3 4", "Operation7 5", "Operation8 6", "Operation9 7",
                           "Operation12 8 9", "Operation14 10"));
+}
+
+TEST_F(ManagerTest, KeyThatIsUsedAgainForViewingDoesNotShareOurScreen) {
+  InitBoth();
+  const VNCSessionKey key = Offer("1", "v");
+  ASSERT_EQ(server_.Accept(kBob, key, nullptr), 0);
+  Receive(key, "terminate", "");
+  for (bool alive = true; alive;) {
+    P2pTrans::Invoke(
+        [&](P2pTrans& p2p) { alive = p2p.session_manager()->GetSession(ToSessionID(key)); });
+  }
+  ASSERT_EQ(viewer_.Accept(kBob, Offer("1", "s"), nullptr), 0);
+
+  PipeHandle handle{.for_viewer = true};
+  handle.socket.Open(base::SocketType::kStream);
+  thread_.Invoke([&] { server_.OnEvent(&key, VNCSessionEvent::kPipeReady, &handle); });
+  EXPECT_TRUE(handle.socket.valid());
+  EXPECT_THAT(desk_.TakeCalls(), IsEmpty());
+  EXPECT_TRUE(PipeReady(viewer_, key));
 }
 
 TEST_F(ManagerTest, ViewerLivesFromThePipeUntilCancel) {
