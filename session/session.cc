@@ -13,7 +13,6 @@ namespace p2p {
 namespace {
 
 constexpr char kProtocolVersion[] = "1";
-constexpr int kMsPerSecond = 1000;
 // The path to the peer may well outlive the one through the server.
 constexpr int kGraceAfterResponseErrorMs = 180'000;
 
@@ -248,7 +247,7 @@ void Session::OnSignalingReady() {
 void Session::OnTransportWritable(Transport* transport) {
   watchdog_.Stop();
   if (transport->HasChannels() && !transport->writable()) {
-    watchdog_.Start(manager_->session_timeout() * kMsPerSecond);
+    watchdog_.Start(manager_->session_timeout_ms());
   }
 }
 

@@ -58,6 +58,7 @@ class SessionManager : public base::HasSlots {
   base::Thread* worker_thread() const { return worker_thread_; }
   // For how many seconds a session's transport may stay without a path.
   int session_timeout() const { return kSessionTimeoutSeconds; }
+  int session_timeout_ms() const { return session_timeout() * 1000; }
   // The local network carrier, which every offer and answer names.
   std::string carrier() const;
 

@@ -56,6 +56,7 @@ FileShareSession::FileShareSession(Session* session, std::string user_agent)
       id_(session->id()),
       user_agent_(std::move(user_agent)),
       offer_timeout_(thread_, [this] { Cancel(); }),
+      channel_timeout_(thread_, [this] { OnChannelTimeout(); }),
       progress_(thread_, &items_.manifest()) {
   session_->StateChanged.Connect(this, &FileShareSession::OnSessionState);
   session_->ErrorChanged.Connect(this, &FileShareSession::OnSessionError);
@@ -143,7 +144,10 @@ void FileShareSession::SetState(FileShareState state, Ending ending) {
   if (state == state_ || IsFinal(state_)) return;
   state_ = state;
   if (state != FS_OFFER) offer_timeout_.Stop();
-  if (state == FS_TRANSFER) progress_.Start();
+  if (state == FS_TRANSFER) {
+    progress_.Start();
+    AwaitChannel();
+  }
   if (IsFinal(state)) {
     if (ending == Ending::kClose) Close(/*terminate=*/true);
     SignalUpdateProgress(this);
@@ -254,9 +258,23 @@ void FileShareSession::OnSessionChannelGone(Session* session, const std::string&
   session->DestroyChannel(session->GetChannel(name));
 }
 
+// The session watches only the channels that it has, and only the receiver opens one. A sender that
+// has none would never learn that the receiver has died.
+void FileShareSession::AwaitChannel() {
+  if (!IsSender() || state_ != FS_TRANSFER || !session_) return;
+  channel_timeout_.Start(session_->session_manager()->session_timeout_ms());
+}
+
+void FileShareSession::OnChannelTimeout() {
+  if (state_ != FS_TRANSFER || server_->has_peer_connection()) return;
+  SetError(FSE_TIMEOUT);
+  SetState(FS_REMOTE_CANCEL);
+}
+
 void FileShareSession::CreateServer() {
   server_ = std::make_unique<ShareServer>(&items_, &progress_);
   server_->SignalError.Connect(this, &FileShareSession::SetError);
+  server_->SignalPeerConnectionClosed.Connect(this, &FileShareSession::AwaitChannel);
   server_->SignalResampleImage.Connect(
       this, [this](const auto&... request) { SignalResampleImage(request...); });
 }

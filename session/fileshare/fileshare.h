@@ -123,6 +123,9 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void OnSessionInfoMessage(Session* session, const XmlElements& elements);
   void OnSessionChannelGone(Session* session, const std::string& name);
 
+  void AwaitChannel();
+  void OnChannelTimeout();
+
   void CreateServer();
   void CreateDownload();
   void OnDownloadFinished();
@@ -148,6 +151,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   std::string note_;
   uint32_t next_channel_ = 1;
   base::Timer offer_timeout_;
+  base::Timer channel_timeout_;
 
   SharedItems items_;
   ShareProgress progress_;

@@ -194,7 +194,7 @@ void ShareServer::OnHttpRequestComplete(base::HttpServer* /*server*/, HttpTransa
 // The server disposes of the stream.
 void ShareServer::OnHttpConnectionClosed(base::HttpServer* /*server*/, int connection_id,
                                          std::unique_ptr<base::StreamInterface>& /*stream*/) {
-  peer_connections_.erase(connection_id);
+  if (peer_connections_.erase(connection_id) > 0) SignalPeerConnectionClosed();
 }
 
 }  // namespace p2p

@@ -34,11 +34,14 @@ class ShareServer : public base::HasSlots {
   // Whether each item has gone out to its last byte. It may still be on its way.
   bool served_everything() const { return served_.size() == items_->manifest().size(); }
 
+  bool has_peer_connection() const { return !peer_connections_.empty(); }
+
   // Ignored unless SignalResampleImage is being raised for this transaction.
   void ResampleComplete(std::unique_ptr<base::StreamInterface> image,
                         base::HttpTransaction* transaction, bool success);
 
   base::Signal<FileShareError> SignalError;
+  base::Signal<> SignalPeerConnectionClosed;
   base::Signal<const std::string&, int, int, base::HttpTransaction*> SignalResampleImage;
 
  private:

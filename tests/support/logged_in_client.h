@@ -40,6 +40,8 @@ class LoggedInClient {
   // From now on what either addresses to the other's account also reaches the other, with "from"
   // filled in, after `delay_ms`. `other` must not be destroyed while the simulation still runs.
   void LinkWith(LoggedInClient* other, int delay_ms = 0);
+  // What this one sends from now on is lost.
+  void FallSilent() { links_.clear(); }
 
  private:
   class Socket;

@@ -333,6 +333,46 @@ TEST_F(FileTransferTest, ALostPathEndsBothSidesWithAnError) {
   EXPECT_NE(alice.error + bob.error, FSE_NONE);
 }
 
+TEST(FileEndingTest, WheneverOneSideVanishesTheOtherComesToAnEnd) {
+  for (const bool sender_vanishes : {true, false}) {
+    for (const int moment : {0, 15, 35, 500, 1600, 1900, 2100}) {
+      SCOPED_TRACE(testing::Message() << sender_vanishes << " after " << moment << " ms");
+      TwoHosts hosts;
+      hosts.alice.folder.Write("a", Pattern(100'000));
+      hosts.Offer("a");
+      hosts.Accept("a");
+      hosts.simulation.RunFor(moment);
+      hosts.Cut();
+      (sender_vanishes ? hosts.alice : hosts.bob).peer.account().FallSilent();
+      hosts.Finish();
+    }
+  }
+}
+
+// Without a channel there is no path whose loss would be noticed.
+TEST_F(FileTransferTest, ASenderThatIsLeftWithoutAChannelGivesUp) {
+  alice.folder.Write("a", Pattern(kLarge));
+  Offer("a");
+  simulation.RunFor(1000);
+  bob.peer.account().FallSilent();
+  TellAlice("accept", "<description xmlns='" + std::string(NS_FILE_SHARE) + "'/>");
+  ASSERT_EQ(alice.state(), FS_TRANSFER);
+  Finish();
+  EXPECT_EQ(alice.error, FSE_TIMEOUT);
+}
+
+TEST_F(FileTransferTest, ASenderWhoseChannelDiesWithItsReceiverGivesUp) {
+  alice.folder.Write("a", Pattern(3 * kLarge));
+  Begin("a");
+  // As when pseudo-TCP gives up on a closed window, long before the path is missed.
+  Session* const session = alice.share()->session();
+  session->ChannelGone(session, "private-1");
+  Cut();
+  bob.peer.account().FallSilent();
+  Finish();
+  EXPECT_EQ(alice.state(), FS_REMOTE_CANCEL);
+}
+
 TEST_F(FileTransferTest, AChannelThatThePeerDoesNotKnowFailsTheItem) {
   alice.folder.Write("a", Pattern(kLarge));
   Begin("a");
