@@ -13,6 +13,7 @@ namespace lab {
 namespace {
 
 constexpr int kThreads = 8;
+constexpr int kInCallback = kThreads;  // In place of a thread's number.
 // No stanza that is sent there reaches anyone.
 constexpr char kNobody[] = "carol@lab.example/away";
 
@@ -39,7 +40,7 @@ struct Bystander final : IJMsgObserver,
 
   int Pass() { return ++calls; }
 
-  int calls = 0;
+  std::atomic<int> calls = 0;
 };
 
 // What the threads work on.
@@ -140,6 +141,11 @@ constexpr Call kUpsets[] = {
     [](Target& target) { target.host->Signout(); },
 };
 
+template <size_t kCount>
+void CallAny(const Call (&calls)[kCount], Target& target, std::mt19937& random) {
+  calls[Between(random, 0, kCount - 1)](target);
+}
+
 class ThreadsTest : public PartneredTest {
  protected:
   using Step = std::function<void(std::mt19937& random, int thread)>;
@@ -166,15 +172,51 @@ class ThreadsTest : public PartneredTest {
     threads.clear();
     // Behind any callback that is still in its step.
     host_.ApplySettings();
+    second_host_.ApplySettings();
   }
 
-  void CallAtRandom(std::mt19937& random) {
-    kCalls[Between(random, 0, std::size(kCalls) - 1)](target_);
+  void StepInCallback(std::string_view topic) {
+    thread_local bool in_step = false;
+    if (topic == "tunnel-whole" || !straining_ || in_step || ++callbacks_ % 47 != 0) return;
+    in_step = true;
+    std::mt19937 random(callback_seed_++);
+    step_(random, kInCallback);
+    in_step = false;
+  }
+
+  static void Upset(Target& target, std::mt19937& random) {
+    target.host.LogIn(Between(random, 0, 1) ? JLoginFlag::kPlain : JLoginFlag::kQuickOnline);
+    CallAny(kCalls, target, random);
+    // Rarer during a log-in, so that most of them succeed on a slow machine too.
+    const int odds = target.host->GetState() == JState::kOnline ? 50 : 500;
+    if (Between(random, 1, odds) == 1) CallAny(kUpsets, target, random);
+  }
+
+  // Afterwards every transfer has ended, and the host works as ever.
+  void UpsetAll(std::vector<Target> targets) {
+    const auto step = [&](std::mt19937& random, int thread) {
+      Upset(targets[random() % targets.size()], random);
+      if (thread != kInCallback) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
+    };
+    for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
+      Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
+    }
+
+    for (Target& target : targets) {
+      target.host->Signout();
+      ASSERT_TRUE(WaitFor([&] { return target.host->GetState() == JState::kClosed; }));
+    }
+    EXPECT_EQ(journal_.Count("ended"), journal_.Count("offer"));
+    const size_t earlier = journal_.Count("online");
+    ASSERT_TRUE(host_.LogIn());
+    journal_.Await("online", earlier + 1);
+    journal_.AwaitText("complete", host_.Offer(bob_));
   }
 
   void TearDown() override {
     std::cout << steps_ << " steps, " << journal_.Count("online") << " log-ins" << std::endl;
     host_.Destroy();
+    second_host_.Destroy();
     EXPECT_THAT(journal_.Texts("damaged"), testing::IsEmpty());
     EXPECT_THAT(journal_.Texts("failure"), testing::IsEmpty());
     PartneredTest::TearDown();
@@ -204,19 +246,13 @@ class ThreadsTest : public PartneredTest {
   Step step_;
   std::atomic<bool> straining_ = false;
   std::atomic<int> steps_ = 0;
-  // For the network object's thread.
-  std::mt19937 callback_random_{random_()};
-  bool in_step_ = false;
+  std::atomic<unsigned> callbacks_ = 0;
+  std::atomic<unsigned> callback_seed_ = random_();
 
-  Journal journal_{[this](std::string_view topic, auto&) {
-    if (topic == "tunnel-whole" || !straining_ || in_step_) return;
-    if (Between(callback_random_, 0, 49) != 0) return;
-    in_step_ = true;
-    step_(callback_random_, kThreads);
-    in_step_ = false;
-  }};
+  Journal journal_{[this](std::string_view topic, auto&) { StepInCallback(topic); }};
   BusyDesktop desktop_{journal_};
   BusyHost host_{surroundings_, "alice", "threads", journal_};
+  BusyHost second_host_{surroundings_, "carol", "threads", journal_};
   Target target_{host_, desktop_, bob_};
 };
 
@@ -225,9 +261,9 @@ TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
   const auto step = [&](std::mt19937& random, int thread) {
     const std::string body = std::to_string(thread) + " " + std::to_string(said[thread].size());
     EXPECT_TRUE(host_.Say(bob_, said[thread].emplace_back(body)));
-    CallAtRandom(random);
+    CallAny(kCalls, target_, random);
     // The answer keeps the threads from asking more than the server can carry.
-    if (thread < kThreads) journal_.AwaitText("message", body);
+    if (thread != kInCallback) journal_.AwaitText("message", body);
   };
   Strain(step, [&] { RunTraffic(); });
   const Resources before = PartnersResources();
@@ -243,27 +279,10 @@ TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
   ExpectResourcesAsBefore("the partner", before, [this] { return PartnersResources(); });
 }
 
-TEST_F(ThreadsTest, MayLogOutAndInAtAnyTime) {
-  const auto step = [&](std::mt19937& random, int thread) {
-    host_.LogIn(Between(random, 0, 1) ? JLoginFlag::kPlain : JLoginFlag::kQuickOnline);
-    CallAtRandom(random);
-    // Rarer during a log-in, so that most of them succeed on a slow machine too.
-    const int odds = host_->GetState() == JState::kOnline ? 50 : 500;
-    if (Between(random, 1, odds) == 1) kUpsets[Between(random, 0, std::size(kUpsets) - 1)](target_);
-    if (thread < kThreads) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
-  };
-  for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
-    Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
-  }
+TEST_F(ThreadsTest, MayLogOutAndInAtAnyTime) { UpsetAll({target_}); }
 
-  host_->Signout();
-  ASSERT_TRUE(WaitFor([&] { return host_->GetState() == JState::kClosed; }));
-  EXPECT_EQ(journal_.Count("ended"), journal_.Count("offer"));
-  const size_t earlier = journal_.Count("online");
-  ASSERT_TRUE(host_.LogIn());
-  journal_.Await("online", earlier + 1);
-  journal_.AwaitText("complete", host_.Offer(bob_));
-}
+// The callbacks of each then also wait for the other's thread.
+TEST_F(ThreadsTest, MayDoSoWithTwoObjects) { UpsetAll({target_, {second_host_, desktop_, bob_}}); }
 
 }  // namespace
 }  // namespace lab
