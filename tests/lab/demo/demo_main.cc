@@ -29,11 +29,13 @@ constexpr lab::Duration kTransferPatience = std::chrono::hours(1);
 class User {
  public:
   User(const std::string& name, const lab::Host& home, const lab::Router& router,
-       const std::string& relay)
-      : name_(name), host_(home.Start({lab::Program("example_host"), jid(), lab::kServerName})) {
+       const lab::TwoHosts& lab)
+      : name_(name),
+        host_(home.Start({lab::Program("example_host"), jid(), lab::kServerName,
+                          std::to_string(lab.prosody.port())})) {
     std::cout << name_ << " is at " << home.ip() << ", behind " << router.ip() << std::endl;
     host_->WriteLine(Prosody::Password(name_));
-    host_->WriteLine("relay " + relay);
+    host_->WriteLine("relay " + lab.ServerEntry());
   }
 
   std::string jid() const { return Prosody::Jid(name_); }
@@ -153,8 +155,8 @@ void Send(User& sender, User& receiver, const fs::path& item, const fs::path& in
 void RunDemo(const fs::path& item, const fs::path& inbox) {
   PrepareInbox(item, inbox);
   const lab::TwoHosts lab(lab::Route::kStun);
-  User alice("alice", lab.alice_host, *lab.alice_router, lab.ServerEntry());
-  User bob("bob", lab.bob_host, *lab.bob_router, lab.ServerEntry());
+  User alice("alice", lab.alice_host, *lab.alice_router, lab);
+  User bob("bob", lab.bob_host, *lab.bob_router, lab);
   alice.Expect("online");
   bob.Expect("online");
   alice.Expect("here " + bob.full_jid());
