@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "base/net/ssl_adapter.h"
 #include "base/text/random.h"
 #include "tests/lab/net/client.h"
 #include "tests/lab/servers.h"
@@ -70,15 +71,24 @@ TEST(Connection, ProxiesRefuseWrongPasswordsAndDeadDestinations) {
 }
 
 TEST(Tls, RefusesAFlawedCertificateUnlessToldToIgnoreIt) {
-  for (const Flaw flaw : {Flaw::kWrongName, Flaw::kExpired, Flaw::kUnknownAuthority}) {
-    const StreamServer server(Echo, IssueCertificate(flaw));
+  // An expired certificate has a status of its own, the same as on Windows.
+  const struct {
+    Flaw flaw;
+    int error;
+  } kCases[] = {
+      {Flaw::kWrongName, kCertificateRefused},
+      {Flaw::kExpired, base::SSLAdapter::kCertificateExpired},
+      {Flaw::kUnknownAuthority, kCertificateRefused},
+  };
+  for (const auto& test : kCases) {
+    const StreamServer server(Echo, IssueCertificate(test.flaw));
     for (const bool ignore : {false, true}) {
-      SCOPED_TRACE(static_cast<int>(flaw));
+      SCOPED_TRACE(static_cast<int>(test.flaw));
       SocketClient client;
       client.socket().SetIgnoreBadCert(ignore);
       client.socket().StartSSL(kServerName, false);
       EXPECT_EQ(client.Connect(server.port()), ignore);
-      EXPECT_EQ(client.close_error().value_or(0), ignore ? 0 : kCertificateRefused);
+      EXPECT_EQ(client.close_error().value_or(0), ignore ? 0 : test.error);
     }
   }
 }

@@ -96,7 +96,7 @@ class ManagerTest : public testing::Test, public base::HasSlots {
   }
   // Whether the socket was taken.
   bool PipeReady(IVNCSessionEvent& manager, const VNCSessionKey& key) {
-    PipeHandle handle{.for_viewer = &manager == &viewer_};
+    PipeHandle handle{.for_viewer = &manager != &server_};
     handle.socket.Open(base::SocketType::kStream);
     socket_ = std::to_string(handle.socket.handle());
     thread_.Invoke([&] { manager.OnEvent(&key, VNCSessionEvent::kPipeReady, &handle); });
