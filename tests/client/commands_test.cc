@@ -350,5 +350,23 @@ TEST_F(CommandsTest, ACustomIqAlwaysConsumesOneReference) {
   EXPECT_EQ(request->m_refCount, 1u);
 }
 
+TEST_F(CommandsTest, ACustomIqThatTheEndOfTheStreamOvertakesStillConsumesItsReference) {
+  const auto request = MakeRef<CCustomIqOperator>("<iq type='get' id='late'/>");
+  host_.SetHook([&](const Report& report) {
+    if (report.number != JEvent::kMessage) return;
+    request->AddRef();
+    EXPECT_EQ(host_.Post(JCommand::kCustomIq, request), 0);
+  });
+  // The stream ends in the same read, before the queued command runs.
+  server_.Send("<message type='chat' from='b@x'><body>hi</body></message></stream:stream>");
+  host_.AwaitState(JState::kClosed);
+  host_.SetHook(nullptr);
+  // Once this returns, the queue has been served up to the log-out.
+  host_->Signout();
+  EXPECT_EQ(request->m_refCount, 1u);
+  for (const std::string& stanza : server_.TakeStanzas())
+    EXPECT_THAT(stanza, Not(HasSubstr("late")));
+}
+
 }  // namespace
 }  // namespace test
