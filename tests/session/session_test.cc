@@ -354,6 +354,29 @@ TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {
   EXPECT_THAT(SentWithin(20'000), IsEmpty());
 }
 
+TEST(SessionManager, TakesOnlyASetWithAWholeSessionElement) {
+  const std::string session = "<session xmlns='$SESSION' type='info' id='7' initiator='a@b/c'/>";
+  const std::pair<std::string, bool> cases[] = {
+      {"<iq xmlns='jabber:client' type='set'>" + session + "</iq>", true},
+      {"<iq xmlns='jabber:client' type='get'>" + session + "</iq>", false},
+      {"<iq xmlns='jabber:client' type='result'>" + session + "</iq>", false},
+      {"<message xmlns='jabber:client' type='set'>" + session + "</message>", false},
+      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, "$SESSION", "urn:x") + "</iq>",
+       false},
+      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " initiator='a@b/c'", "") +
+           "</iq>",
+       false},
+      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " id='7'", "") + "</iq>",
+       false},
+      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " type='info'", "") + "</iq>",
+       false},
+  };
+  for (const auto& [text, taken] : cases) {
+    EXPECT_EQ(SessionManager::IsSessionMessage(*xmpp::XmlElement::ForStr(Expand(text))), taken)
+        << text;
+  }
+}
+
 TEST(SessionManager, AForeignConditionComesBehindAnUndefinedOne) {
   const auto stanza = xmpp::XmlElement::ForStr("<iq xmlns='jabber:client' id='1' from='a@b/c'/>");
   const xmpp::XmlElement answer =
