@@ -59,6 +59,8 @@ TEST_F(TarLinksTest, NoLinkInTheTargetLeadsAnEntryOutside) {
 
 TEST_F(TarLinksTest, TheProducerTakesOnlyFilesAndFoldersOfTheExactName) {
   folder.Write("root/a/plain", "1");
+  // Only Windows forbids a colon.
+  folder.Write("root/a/at 10:30", "3");
   folder.Write("root/A/private", "2");
   fs::create_directory_symlink("../../outside", folder.Text("root/a/door"));
   fs::create_symlink("../../outside/secret", folder.Text("root/a/soft"));
@@ -68,8 +70,9 @@ TEST_F(TarLinksTest, TheProducerTakesOnlyFilesAndFoldersOfTheExactName) {
   stream.AddFilter("a/");
   ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
   const std::string archive = test::ReadArchive(stream);
-  EXPECT_EQ(archive.size(), 5 * 512u);
+  EXPECT_EQ(archive.size(), 7 * 512u);
   EXPECT_THAT(archive, HasSubstr("a/plain"));
+  EXPECT_THAT(archive, HasSubstr("a/at 10:30"));
   for (const char* name : {"a/door", "a/soft", "a/pipe", "a/back\\slash"}) {
     EXPECT_THAT(log.text(), HasSubstr(name));
   }
