@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "base/io/shared_library.h"
 #include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
@@ -15,13 +16,21 @@ static_assert(kXmlIncorrectEncoding == XML_ERROR_INCORRECT_ENCODING);
 
 constexpr std::string_view kPrefixDeclaration = "xmlns:";
 
+constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
+
 // Newer expats hold a split tag back until more input comes, which on a stream may be never.
 // Distributions add the switch to older versions, so only its presence tells: with no declaration
-// in expat.h the call below is not valid, and the constraint fails.
+// in expat.h the call below is not valid, and the constraint fails. The shared library that is
+// loaded at run time may still be a later one, which holds tags back as well.
 template <typename Parser>
-void ReportTagsAtOnce([[maybe_unused]] Parser parser) {
+void ReportTagsAtOnce(Parser parser) {
   if constexpr (requires { XML_SetReparseDeferralEnabled(parser, XML_FALSE); }) {
     XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+  } else {
+    using Switch = XML_Bool(XMLCALL*)(Parser, XML_Bool);
+    static const auto set_deferral = reinterpret_cast<Switch>(base::FindSymbolBeside(
+        reinterpret_cast<base::LibrarySymbol>(&XML_ParserCreate), kDeferralSwitch));
+    if (set_deferral) set_deferral(parser, XML_FALSE);
   }
 }
 

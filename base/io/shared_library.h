@@ -1,5 +1,5 @@
 // Finds functions in libraries that are loaded at run time. Any thread may ask. Each platform
-// folder defines FindLibrarySymbol.
+// folder defines FindLibrarySymbol and FindSymbolBeside.
 
 #pragma once
 
@@ -14,6 +14,11 @@ using LibrarySymbol = void (*)();
 // It stays loaded, since its threads may outlast any use that we know of. Null when either is
 // missing.
 LibrarySymbol FindLibrarySymbol(const std::string& library, const char* name);
+
+// A function by its name, from the loaded library that holds `known`. For a function that only
+// later versions of that library have: the version found at run time may be later than the
+// headers that we were built with. Null when the library does not export it.
+LibrarySymbol FindSymbolBeside(LibrarySymbol known, const char* name);
 
 template <typename Function>
 Function* FindLibraryFunction(const std::string& library, const char* name) {

@@ -28,4 +28,16 @@ LibrarySymbol FindLibrarySymbol(const std::string& library, const char* name) {
   return nullptr;
 }
 
+// The library is asked, not the process: a host that loads us privately keeps our libraries out of
+// the global search.
+LibrarySymbol FindSymbolBeside(LibrarySymbol known, const char* name) {
+  Dl_info info = {};
+  if (!dladdr(reinterpret_cast<void*>(known), &info) || !info.dli_fname) return nullptr;
+  void* const module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!module) return nullptr;
+  const auto symbol = reinterpret_cast<LibrarySymbol>(dlsym(module, name));
+  dlclose(module);
+  return symbol;
+}
+
 }  // namespace base

@@ -20,4 +20,12 @@ LibrarySymbol FindLibrarySymbol(const std::string& library, const char* name) {
   return nullptr;
 }
 
+LibrarySymbol FindSymbolBeside(LibrarySymbol known, const char* name) {
+  HMODULE module = nullptr;
+  constexpr DWORD kFlags =
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!GetModuleHandleExW(kFlags, reinterpret_cast<const wchar_t*>(known), &module)) return nullptr;
+  return win32::FindFunction<void()>(module, name);
+}
+
 }  // namespace base
