@@ -1,9 +1,11 @@
-// Asks the Windows Firewall whether it is on and whether it lets an application listen. It takes no
-// lock: the thread that prepares ports uses it. Elsewhere than on Windows it never initialises.
+// Asks the Windows Firewall whether it is on and whether it lets an application listen. Any thread
+// may ask: the worker threads of two network objects prepare their ports side by side. Elsewhere
+// than on Windows it never initialises.
 
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace base {
@@ -33,7 +35,7 @@ class WinFirewall {
 
   // Until this has succeeded, every question is answered with false.
   bool Initialize();
-  void Shutdown() { profile_.reset(); }
+  void Shutdown();
 
   bool Enabled() const;
   // `known` tells whether the application is listed at all.
@@ -41,6 +43,7 @@ class WinFirewall {
   bool AddApplication(const std::string& path, const std::string& name, bool enabled);
 
  private:
+  mutable std::mutex mutex_;
   std::unique_ptr<FirewallProfile> profile_;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "base/net/firewall_socket_server.h"
 #include "base/net/win_firewall.h"
 #include "tests/base/net/socket_probe.h"
@@ -120,6 +123,20 @@ TEST(WinFirewallTest, AnswersFromItsProfileUntilShutDown) {
   firewall.Shutdown();
   EXPECT_FALSE(firewall.Enabled() || firewall.AddApplication("on.exe", "On", true));
   EXPECT_EQ(query("on.exe"), std::pair(false, false));
+}
+
+// The worker threads of two network objects prepare their ports at the same time.
+TEST(WinFirewallTest, ThreadsMayAskAtOnce) {
+  WinFirewall firewall;
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 100; ++round) {
+        if (firewall.Initialize()) firewall.QueryAuthorized("on.exe");
+        firewall.Shutdown();
+      }
+    });
+  }
 }
 
 }  // namespace
