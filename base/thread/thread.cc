@@ -112,7 +112,7 @@ void Thread::Main() {
 
   const std::lock_guard lock(SendMutex());
   running_ = false;
-  if (joiner_) std::exchange(joiner_, nullptr)->Release();
+  for (Waiter* joiner : std::exchange(joiners_, {})) joiner->Release();
 }
 
 void Thread::Run() { ProcessMessages(kForever); }
@@ -125,14 +125,16 @@ void Thread::Stop() {
 
 void Thread::Join() {
   if (!started()) return;
-  std::unique_lock lock(SendMutex());
-  if (running_) {
-    Waiter joiner(this);
-    joiner_ = &joiner;
-    joiner.Wait(lock);
-  }
-  lock.unlock();
+  AwaitEnd();
   thread_.join();
+}
+
+void Thread::AwaitEnd() {
+  std::unique_lock lock(SendMutex());
+  if (!running_) return;
+  Waiter joiner(this);
+  joiners_.push_back(&joiner);
+  joiner.Wait(lock);
 }
 
 bool Thread::ProcessMessages(int duration_ms) {

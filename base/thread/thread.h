@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "base/thread/message_queue.h"
 
@@ -60,10 +61,13 @@ class Thread : public MessageQueue {
     return Send(&handler, kCallMessageId, &call);
   }
 
-  // For work that must be done in any case: once this thread has stopped, the caller does it.
+  // For work that must be done in any case: once this thread is stopping, the caller does it, but
+  // only after the thread has left its loop, so that the two never run such work side by side.
   template <std::invocable Function>
   void InvokeOrRun(Function function) {
-    if (!Invoke([&] { function(); })) function();
+    if (Invoke([&] { function(); })) return;
+    AwaitEnd();
+    function();
   }
 
   // The function's result, or `fallback` when it did not run.
@@ -84,6 +88,8 @@ class Thread : public MessageQueue {
   struct PendingSend;
 
   void Main();
+  // Returns once the loop has ended. Meanwhile the caller serves the ending thread's sends.
+  void AwaitEnd();
   // Unlocks `pin`, which keeps this object alive, as soon as it has no more need of it.
   bool Send(Message message, std::unique_lock<std::mutex> pin);
   void Serve(PendingSend* send, std::unique_lock<std::mutex>& lock);
@@ -99,7 +105,7 @@ class Thread : public MessageQueue {
   std::condition_variable wake_;
   bool running_ = false;
   Waiter* waiter_ = nullptr;  // In which this thread is blocked right now.
-  Waiter* joiner_ = nullptr;
+  std::vector<Waiter*> joiners_;
 };
 
 // Stands for the operating-system thread that builds it, which runs the loop by hand. It is that

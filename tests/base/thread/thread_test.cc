@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -68,6 +70,39 @@ TEST(Thread, StopServesTheEndingThreadAndARestartWorks) {
     EXPECT_EQ(calls, round);
     EXPECT_FALSE(thread.Invoke([] {}));
   }
+}
+
+// Work that a stopping thread can no longer take waits for the handler that it still runs.
+TEST(Thread, WorkThatFallsToTheCallerNeverRunsBesideTheEndingLoop) {
+  Thread thread;
+  MessageHandler owner;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool in_handler = false, overlapped = false, ran = false;
+  thread.Post(&owner, [&] {
+    std::unique_lock lock(mutex);
+    in_handler = true;
+    changed.notify_all();
+    // Long enough for a caller that does not wait to show itself.
+    changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return ran; });
+    in_handler = false;
+  });
+  thread.Start();
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return in_handler; });
+  }
+  std::thread stopper([&] { thread.Stop(); });
+  while (!thread.IsStopping()) std::this_thread::yield();
+  thread.InvokeOrRun([&] {
+    const std::lock_guard lock(mutex);
+    overlapped = in_handler;
+    ran = true;
+    changed.notify_all();
+  });
+  stopper.join();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(overlapped);
 }
 
 TEST(Thread, ThreadsSendPostAndDestroyHandlersAtEachOther) {
