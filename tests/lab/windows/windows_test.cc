@@ -121,12 +121,13 @@ TEST(WindowsHost, TheExampleExchangesChatAndAFolderWithTheLinuxOne) {
     std::unique_ptr<Process> host;
     std::string (*spell)(std::string path);
   };
-  const Side windows = {
-      "alice",
-      lab.alice_host.Start(WindowsProgram("example_host", {Prosody::Jid("alice"), kServerName})),
-      WindowsPath};
+  const std::string port = std::to_string(lab.prosody.port());
+  const Side windows = {"alice",
+                        lab.alice_host.Start(WindowsProgram(
+                            "example_host", {Prosody::Jid("alice"), kServerName, port})),
+                        WindowsPath};
   const Side other = {
-      "bob", lab.bob_host.Start({Program("example_host"), Prosody::Jid("bob"), kServerName}),
+      "bob", lab.bob_host.Start({Program("example_host"), Prosody::Jid("bob"), kServerName, port}),
       [](std::string path) { return path; }};
   for (const Side* side : {&windows, &other}) {
     side->host->WriteLine(Prosody::Password(side->account));
