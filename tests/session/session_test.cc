@@ -356,20 +356,19 @@ TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {
 
 TEST(SessionManager, TakesOnlyASetWithAWholeSessionElement) {
   const std::string session = "<session xmlns='$SESSION' type='info' id='7' initiator='a@b/c'/>";
+  const auto iq = [](const std::string& type, const std::string& body) {
+    return "<iq xmlns='jabber:client' type='" + type + "'>" + body + "</iq>";
+  };
+  const auto without = [&](const char* attribute) { return ReplaceAll(session, attribute, ""); };
   const std::pair<std::string, bool> cases[] = {
-      {"<iq xmlns='jabber:client' type='set'>" + session + "</iq>", true},
-      {"<iq xmlns='jabber:client' type='get'>" + session + "</iq>", false},
-      {"<iq xmlns='jabber:client' type='result'>" + session + "</iq>", false},
+      {iq("set", session), true},
+      {iq("get", session), false},
+      {iq("result", session), false},
       {"<message xmlns='jabber:client' type='set'>" + session + "</message>", false},
-      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, "$SESSION", "urn:x") + "</iq>",
-       false},
-      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " initiator='a@b/c'", "") +
-           "</iq>",
-       false},
-      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " id='7'", "") + "</iq>",
-       false},
-      {"<iq xmlns='jabber:client' type='set'>" + ReplaceAll(session, " type='info'", "") + "</iq>",
-       false},
+      {iq("set", ReplaceAll(session, "$SESSION", "urn:x")), false},
+      {iq("set", without(" initiator='a@b/c'")), false},
+      {iq("set", without(" id='7'")), false},
+      {iq("set", without(" type='info'")), false},
   };
   for (const auto& [text, taken] : cases) {
     EXPECT_EQ(SessionManager::IsSessionMessage(*xmpp::XmlElement::ForStr(Expand(text))), taken)

@@ -127,11 +127,13 @@ TEST(WinFirewallTest, AnswersFromItsProfileUntilShutDown) {
 
 // The worker threads of two network objects prepare their ports at the same time.
 TEST(WinFirewallTest, ThreadsMayAskAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 100;
   WinFirewall firewall;
   std::vector<std::jthread> threads;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
-      for (int round = 0; round < 100; ++round) {
+      for (int round = 0; round < kRounds; ++round) {
         if (firewall.Initialize()) firewall.QueryAuthorized("on.exe");
         firewall.Shutdown();
       }

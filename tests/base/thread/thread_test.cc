@@ -84,7 +84,8 @@ TEST(Thread, WorkThatFallsToTheCallerNeverRunsBesideTheEndingLoop) {
     in_handler = true;
     changed.notify_all();
     // Long enough for a caller that does not wait to show itself.
-    changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return ran; });
+    constexpr auto kPatience = std::chrono::milliseconds(100);
+    changed.wait_for(lock, kPatience, [&] { return ran; });
     in_handler = false;
   });
   thread.Start();
