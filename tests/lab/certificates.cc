@@ -1,5 +1,6 @@
 #include "tests/lab/certificates.h"
 
+#include <openssl/ecdsa.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
@@ -65,11 +66,28 @@ void Extend(const Identity& identity, int kind, const std::string& value) {
   X509_add_ext(identity.certificate.get(), extension.get(), -1);
 }
 
+// Whether both numbers of the certificate's ECDSA signature take all 32 bytes.
+bool HasFullSignature(X509* certificate) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_get0_signature(&signature, nullptr, certificate);
+  const unsigned char* next = signature->data;
+  const Owned<ECDSA_SIG, ECDSA_SIG_free> numbers(d2i_ECDSA_SIG(nullptr, &next, signature->length));
+  if (!numbers) throw Error("not an ECDSA signature");
+  const BIGNUM *r = nullptr, *s = nullptr;
+  ECDSA_SIG_get0(numbers.get(), &r, &s);
+  return BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+}
+
 void Sign(const Identity& subject, const Identity& issuer) {
   X509_set_issuer_name(subject.certificate.get(), X509_get_subject_name(issuer.certificate.get()));
-  if (!X509_sign(subject.certificate.get(), issuer.key.get(), EVP_sha256())) {
-    throw Error("could not sign a certificate");
-  }
+  // Wine's certificate chain engine rejects a signature whose r or s is shorter than the curve's
+  // 32 bytes, which about one signature in 128 is. Each signing draws anew, so sign until it is
+  // not.
+  do {
+    if (!X509_sign(subject.certificate.get(), issuer.key.get(), EVP_sha256())) {
+      throw Error("could not sign a certificate");
+    }
+  } while (!HasFullSignature(subject.certificate.get()));
 }
 
 Identity MakeAuthority(const std::string& name) {
