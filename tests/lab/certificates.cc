@@ -14,6 +14,8 @@ template <typename T, auto kFree>
 using Owned = std::unique_ptr<T, std::integral_constant<decltype(kFree), kFree>>;
 
 constexpr long kDaySeconds = 24 * 60 * 60;
+// The length of each of the two numbers of a P-256 signature.
+constexpr int kSignatureNumberBytes = 32;
 
 struct Identity {
   Owned<EVP_PKEY, EVP_PKEY_free> key;
@@ -66,7 +68,7 @@ void Extend(const Identity& identity, int kind, const std::string& value) {
   X509_add_ext(identity.certificate.get(), extension.get(), -1);
 }
 
-// Whether both numbers of the certificate's ECDSA signature take all 32 bytes.
+// Whether both numbers of the certificate's ECDSA signature take all their bytes.
 bool HasFullSignature(X509* certificate) {
   const ASN1_BIT_STRING* signature = nullptr;
   X509_get0_signature(&signature, nullptr, certificate);
@@ -75,13 +77,13 @@ bool HasFullSignature(X509* certificate) {
   if (!numbers) throw Error("not an ECDSA signature");
   const BIGNUM *r = nullptr, *s = nullptr;
   ECDSA_SIG_get0(numbers.get(), &r, &s);
-  return BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+  return BN_num_bytes(r) == kSignatureNumberBytes && BN_num_bytes(s) == kSignatureNumberBytes;
 }
 
 void Sign(const Identity& subject, const Identity& issuer) {
   X509_set_issuer_name(subject.certificate.get(), X509_get_subject_name(issuer.certificate.get()));
-  // Wine's certificate chain engine rejects a signature whose r or s is shorter than the curve's
-  // 32 bytes, which about one signature in 128 is. Each signing draws anew, so sign until it is
+  // Wine's certificate chain engine rejects a signature whose r or s is shorter than its full
+  // length, which about one signature in 128 is. Each signing draws anew, so sign until it is
   // not.
   do {
     if (!X509_sign(subject.certificate.get(), issuer.key.get(), EVP_sha256())) {

@@ -125,7 +125,8 @@ TEST(WinFirewallTest, AnswersFromItsProfileUntilShutDown) {
   EXPECT_EQ(query("on.exe"), std::pair(false, false));
 }
 
-// The worker threads of two network objects prepare their ports at the same time.
+// The worker threads of two network objects prepare their ports at the same time. Without the
+// lock, the thread sanitizer reports a race here.
 TEST(WinFirewallTest, ThreadsMayAskAtOnce) {
   constexpr int kThreads = 4;
   constexpr int kRounds = 100;
