@@ -33,7 +33,8 @@ void SignalThread::Release() {
 
 bool SignalThread::ContinueWork() {
   Message message;
-  if (!worker_.Get(&message, 0)) return false;
+  // Once destroyed, the work is to end, even with messages still queued.
+  if (worker_.IsStopping() || !worker_.Get(&message, 0)) return false;
   worker_.Dispatch(message);
   return true;
 }

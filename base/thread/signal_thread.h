@@ -33,7 +33,7 @@ class SignalThread : private MessageHandler {
   virtual void OnWorkStop() {}
   virtual void OnWorkDone() {}
 
-  // For DoWork: dispatches one waiting message. False when there is none.
+  // For DoWork: dispatches one waiting message. False when there is none, or once destroyed.
   bool ContinueWork();
   Thread* worker() { return &worker_; }
 

@@ -199,20 +199,29 @@ TEST(ThreadLink, CallersOutliveTheThread) {
 
 class Work : public SignalThread {
  public:
-  Work(std::string* log, std::shared_future<void> go) : log_(log), go_(std::move(go)) {}
+  // `posted` is told once the work has left its message.
+  Work(std::string* log, std::shared_future<void> go, std::promise<void>* posted = nullptr)
+      : log_(log), go_(std::move(go)), posted_(posted) {}
 
  private:
   ~Work() override { *log_ += "deleted"; }
   void OnWorkStart() override { *log_ += "start "; }
+  // Leaves a message for itself, which it takes unless it has been destroyed meanwhile.
   void DoWork() override {
+    worker()->Post(&mail_, [this] { *log_ += "mail "; });
+    if (posted_) posted_->set_value();
     go_.wait();
-    EXPECT_FALSE(ContinueWork());
+    if (ContinueWork()) {
+      EXPECT_FALSE(ContinueWork());
+    }
   }
   void OnWorkStop() override { *log_ += "stop "; }
   void OnWorkDone() override { *log_ += "done "; }
 
   std::string* const log_;
   const std::shared_future<void> go_;
+  std::promise<void>* const posted_;
+  ::base::MessageHandler mail_;  // Named from outside: this class inherits one privately.
 };
 
 TEST(SignalThread, NeverStartedItOutlastsAReleaseButNotADestroy) {
@@ -232,22 +241,23 @@ TEST(SignalThread, DeletesItselfOnceWorkAndOwnerAreDone) {
     Step in_slot;
     const char* log;
   } cases[] = {
-      {&SignalThread::Start, &SignalThread::Release, "start done signal deleted"},
-      {&SignalThread::Start, &SignalThread::Destroy, "start done signal deleted"},
-      {&SignalThread::Release, &SignalThread::Destroy, "start done signal deleted"},
+      {&SignalThread::Start, &SignalThread::Release, "start mail done signal deleted"},
+      {&SignalThread::Start, &SignalThread::Destroy, "start mail done signal deleted"},
+      {&SignalThread::Release, &SignalThread::Destroy, "start mail done signal deleted"},
       {&SignalThread::Destroy, &SignalThread::Destroy, "start stop done deleted"},
   };
   for (const auto& c : cases) {
     AutoThread thread;
     HasSlots receiver;
     std::string log;
-    std::promise<void> go;
-    SignalThread* const work = new Work(&log, go.get_future());
+    std::promise<void> go, posted;
+    SignalThread* const work = new Work(&log, go.get_future(), &posted);
     work->SignalWorkDone.Connect(&receiver, [&](SignalThread* done) {
       log += "signal ";
       (done->*c.in_slot)();
     });
     work->Start();
+    posted.get_future().wait();
     (work->*c.while_running)();
     go.set_value();
 
