@@ -1,5 +1,7 @@
 #include "services/desktop/pipe_ep.h"
 
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "base/text/random.h"
@@ -9,6 +11,17 @@
 
 namespace services {
 namespace {
+
+// As a stream writes a floating-point number by default: six significant digits.
+std::string SecondsText(int32_t milliseconds) {
+  constexpr int kDefaultPrecision = 6;
+  constexpr double kMillisecondsPerSecond = 1000;
+  char digits[32];
+  const std::to_chars_result end =
+      std::to_chars(digits, std::end(digits), milliseconds / kMillisecondsPerSecond,
+                    std::chars_format::general, kDefaultPrecision);
+  return {digits, end.ptr};
+}
 
 using p2p::Session;
 
@@ -165,11 +178,10 @@ void PipeEp::EndSession() {
 void PipeEp::ReportStatistics() {
   if (key_.id.empty() || key_.initiator.empty()) return;
   if (std::exchange(statistics_reported_, true)) return;
-  const auto age = std::chrono::steady_clock::now() - start_time_;
   p2p::p2pStatistics* const statistics = p2p::p2pStatistics::Instance();
   statistics->SetAttr(key_, "sendSize", std::to_string(pump_.send_size()));
   statistics->SetAttr(key_, "recvSize", std::to_string(pump_.recv_size()));
-  statistics->SetAttr(key_, "timeCost", std::to_string(age / std::chrono::seconds(1)));
+  statistics->SetAttr(key_, "timeCost", SecondsText(base::TimeDiff(base::Time(), start_time_)));
 }
 
 }  // namespace services

@@ -5,11 +5,11 @@
 
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "base/thread/clock.h"
 #include "services/desktop/loopback_pair.h"
 #include "services/desktop/pipe_pump.h"
 #include "services/desktop/session_event.h"
@@ -84,7 +84,7 @@ class PipeEp final : private base::MessageHandler, public base::HasSlots {
   uint64_t moved_at_last_check_ = 0;
   base::Timer drain_limit_;
 
-  const std::chrono::steady_clock::time_point start_time_ = std::chrono::steady_clock::now();
+  const uint32_t start_time_ = base::Time();
   bool statistics_reported_ = false;
 };
 

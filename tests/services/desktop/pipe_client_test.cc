@@ -10,6 +10,7 @@
 #include "tests/support/byte_pattern.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/session_peer.h"
+#include "tests/support/stream_splitter.h"
 
 namespace services {
 namespace {
@@ -186,8 +187,14 @@ TEST_F(PipeClientTest, NoByteIsLostWhenAWriterClosesAheadOfASlowReader) {
               testing::UnorderedElementsAre("3", "7 0 "));
   EXPECT_EQ(alice_.events.size() + bob_.events.size(), 2u);
   EXPECT_TRUE(SessionsAreGone());
-  EXPECT_THAT(records_, Contains(AllOf(HasSubstr("sendSize=\"" + std::to_string(sent) + '"'),
-                                       HasSubstr("recvSize=\"1\""), HasSubstr("timeCost=\""))));
+  EXPECT_THAT(
+      records_,
+      Contains(
+          AllOf(HasSubstr("sendSize=\"" + std::to_string(sent) + '"'), HasSubstr("recvSize=\"1\""),
+                // Seconds, to the millisecond.
+                testing::ResultOf(
+                    [](const std::string& record) { return test::AttributeOf(record, "timeCost"); },
+                    HasSubstr(".")))));
 }
 
 TEST_F(PipeClientTest, ReaderThatTakesNothingDoesNotHoldAnEndedPipeForEver) {
