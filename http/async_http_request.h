@@ -47,6 +47,8 @@ class AsyncHttpRequest : public SignalThread, public HasSlots {
   void DoWork() override;
 
  private:
+  static constexpr int kDefaultTimeoutMs = 30'000;
+
   void Fetch(SocketFactory* sockets);
   void AwaitCompletion(const HttpMonitor& monitor);
 
@@ -55,7 +57,7 @@ class AsyncHttpRequest : public SignalThread, public HasSlots {
   std::string host_;
   uint16_t port_ = kHttpPort;
   bool secure_ = false;
-  int timeout_ms_ = 30'000;
+  int timeout_ms_ = kDefaultTimeoutMs;
   bool fail_redirect_ = false;
   HttpClient client_;
   HttpError error_ = HTTP_ERR_NONE;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int32_t kBucketMs = 100;
 constexpr int32_t kWindowSeconds = 3;
+constexpr int32_t kMillisecondsPerSecond = 1000;
 
 // A bucket can be so old that its age reads as negative.
 bool IsAtMostOld(uint32_t opened, uint32_t now, int32_t ms) {
@@ -34,7 +35,8 @@ void SpeedMeasure::Update() {
   const uint32_t now = Time();
   int64_t sum = 0;
   for (const Bucket& bucket : buckets_) {
-    if (IsAtMostOld(bucket.opened, now, kWindowSeconds * 1000)) sum += bucket.bytes;
+    if (IsAtMostOld(bucket.opened, now, kWindowSeconds * kMillisecondsPerSecond))
+      sum += bucket.bytes;
   }
   rate_ = static_cast<int32_t>(
       std::min<int64_t>(sum / kWindowSeconds, std::numeric_limits<int32_t>::max()));

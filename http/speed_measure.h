@@ -22,8 +22,11 @@ class SpeedMeasure {
     uint32_t opened = 0;
   };
 
+  // Each bucket spans at least 100 ms, so the ring holds more than the three seconds that count.
+  static constexpr size_t kBuckets = 64;
+
   int32_t rate_ = 0;
-  std::array<Bucket, 64> buckets_;
+  std::array<Bucket, kBuckets> buckets_;
   size_t index_ = 0;
 };
 

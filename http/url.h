@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+#include "base/net/socket_address.h"
 
-inline constexpr uint16_t kHttpPort = 80;
-inline constexpr uint16_t kHttpsPort = 443;
+namespace base {
 
 struct Url {
   // Any other text, and one without a host or with an impossible port, leaves the record empty.

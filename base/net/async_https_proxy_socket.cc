@@ -7,13 +7,13 @@
 #include "base/deployment.h"
 #include "base/io/log.h"
 #include "base/net/message_box.h"
+#include "base/net/socket_address.h"
 #include "base/text/ascii.h"
 #include "base/text/number.h"
 
 namespace base {
 namespace {
 
-constexpr uint16_t kHttpPort = 80;
 constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusProxyAuthenticationRequired = 407;
 

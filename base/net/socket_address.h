@@ -16,6 +16,9 @@ struct sockaddr_in;
 namespace base {
 
 inline constexpr uint32_t kLoopbackIP = 0x7F000001;
+// The ports that an address without one means.
+inline constexpr uint16_t kHttpPort = 80;
+inline constexpr uint16_t kHttpsPort = 443;
 
 class SocketAddress {
  public:
