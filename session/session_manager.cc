@@ -130,7 +130,11 @@ void SessionManager::OnInitiateMessage(const XmlElement& stanza, const XmlElemen
   Session* const session =
       CreateSession(stanza.Attr(xmpp::QN_TO), id, type, /*received_initiate=*/true);
   session->OnIncomingMessage(stanza);
-  if (session->state() == Session::STATE_RECEIVEDINITIATE) session->ChooseTransport(stanza);
+  // Nothing could later give an offer that we cannot carry a transport, so it ends at once: an
+  // accept would otherwise wait for ever.
+  if (session->state() == Session::STATE_RECEIVEDINITIATE && !session->ChooseTransport(stanza)) {
+    session->Terminate();
+  }
   if (session->state() == Session::STATE_INIT) DestroySession(session);
 }
 

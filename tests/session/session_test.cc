@@ -220,11 +220,22 @@ TEST_F(SessionTest, RefusesBadOffers) {
               ElementsAre(IsRefusal("bad-request", "unknown session description type")));
   EXPECT_EQ(session_, nullptr);
 
+  // An offer that we cannot carry ends at once, so nobody can accept it and wait.
   EXPECT_THAT(Receive("initiate", std::string(kDescription) + "<transport xmlns='urn:other'/>"),
-              ElementsAre(IsAck(), IsRefusal("not-acceptable", "no supported transport in offer")));
+              ElementsAre(IsAck(), IsRefusal("not-acceptable", "no supported transport in offer"),
+                          IsMessage("terminate")));
+  EXPECT_THAT(states_, ElementsAre(Session::STATE_RECEIVEDINITIATE, Session::STATE_SENTTERMINATE,
+                                   Session::STATE_DEINIT));
+  EXPECT_EQ(session_, nullptr);
+
+  id_.id = "8";
+  EXPECT_THAT(Receive("initiate", std::string(kDescription) + kTransport),
+              ElementsAre(IsAck(), IsMessage("transport-accept")));
   EXPECT_THAT(Receive("initiate", kDescription),
               ElementsAre(IsRefusal("bad-request", "session already exists")));
-  for (const char* type : {"accept", "reject", "redirect", "transport-accept", "candidates"}) {
+  // Only one who asks may hear these.
+  for (const char* type : {"accept", "reject", "redirect", "transport-accept"}) {
+    SCOPED_TRACE(type);
     EXPECT_THAT(Receive(type, kDescription),
                 ElementsAre(IsRefusal("not-allowed", "message not allowed in current state")));
   }
