@@ -4,8 +4,9 @@
 // JFailure that refuses it. Without its data object, or with one of another class, a command does
 // nothing, unless the object is marked as optional.
 //
-// "Timed" commands obey their time-out. When it runs out, JFailure::kTimedOut is reported and the
-// request is sent once more, without waiting for an answer.
+// "Timed" commands obey their time-out. When it runs out, JFailure::kTimedOut is reported. A
+// request is then sent once more, without waiting for an answer; a message, which is sent at once,
+// can only time out when it has not gone out yet, and it still goes out once.
 //
 // "Shared" objects are used as they are, not copied: they must be on the heap, also for
 // ExecuteCommand, and stay unchanged until the library has released them. The copy of a
