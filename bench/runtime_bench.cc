@@ -98,7 +98,7 @@ double CrowdedToLoneSocket() {
   setrlimit(RLIMIT_NOFILE, &limit);
 
   BusySocket crowded(kIdleSockets);
-  BusySocket lone(1);
+  BusySocket lone(0);
   return bench::MedianRatio(
       kRounds, [&] { return crowded.TimeEvents(); }, [&] { return lone.TimeEvents(); });
 }
