@@ -20,6 +20,8 @@ using native::WithoutDelimiter;
 
 // The name as given, and then the numbers 1 to 99.
 constexpr unsigned kNameAttempts = 100;
+// Random names that are taken already; more would mean that the folder is not ours to fill.
+constexpr unsigned kRandomNameAttempts = 100;
 
 std::optional<FileKind> KindAt(const std::string& path) {
   const std::optional<FileInfo> info = native::Examine(WithoutDelimiter(path), Links::kDoNotFollow);
@@ -229,7 +231,7 @@ bool Filesystem::IsTemporaryPath(const Pathname& path) {
 
 std::string Filesystem::TempFilename(const Pathname& folder, std::string_view prefix) {
   const std::string stem = WithDelimiter(folder.pathname()) + std::string(prefix);
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+  for (unsigned attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
     // Not CreateRandomId: a seeded generator would give every process the same names.
     char bytes[4];
     if (!FillSecureRandom(bytes, sizeof bytes)) break;

@@ -84,7 +84,7 @@ class EpollPoller : public Poller {
   }
 
   int Wait(int wait_ms, std::span<Readiness> ready) override {
-    epoll_event events[64];
+    epoll_event events[kReadinessPerWait];
     const int room = static_cast<int>(std::min(ready.size(), std::size(events)));
     const int count = epoll_wait(epoll_, events, room, wait_ms);
     if (count < 0) return errno == EINTR ? 0 : -1;

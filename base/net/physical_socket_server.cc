@@ -10,8 +10,6 @@
 namespace base {
 namespace {
 
-constexpr size_t kSocketsPerPoll = 64;
-
 // On the steady clock itself, since the system's wait takes real time whatever Time() says.
 class Countdown {
  public:
@@ -89,7 +87,7 @@ bool PhysicalSocketServer::ServeSockets(int wait_ms) {
   // A waiter that is already woken still polls, or a stream of messages would starve the sockets.
   const bool sleeps = wait_ms != 0 && Move(Waiter::kAwake, Waiter::kPolling);
   if (!sleeps && dispatchers_->empty()) return true;
-  Readiness ready[kSocketsPerPoll];
+  Readiness ready[kReadinessPerWait];
   const int count = dispatchers_->poller()->Wait(sleeps ? wait_ms : 0, ready);
   if (sleeps) Move(Waiter::kPolling, Waiter::kAwake);
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,6 +23,9 @@ struct Readiness {
   SocketEvents events;
   int error;  // Of a close. May be 0 when a call on the socket has reported it already.
 };
+
+// The entries that one Wait is given room for; a poller may fill fewer.
+inline constexpr size_t kReadinessPerWait = 64;
 
 class Poller {
  public:
