@@ -286,6 +286,8 @@ inline constexpr QName QN_TIMESTAMP_TIME{NS_TIMESTAMP, "time"};
 inline constexpr char STR_XML[] = "xml";
 inline constexpr char STR_XMLNS[] = "xmlns";
 inline constexpr char STR_VERSION[] = "version";
+// The stream version that we speak and ask of the server.
+inline constexpr char STR_STREAM_VERSION[] = "1.0";
 inline constexpr char STR_ENCODING[] = "encoding";
 inline constexpr char STR_CLIENT[] = "client";
 inline constexpr char STR_SERVER[] = "server";

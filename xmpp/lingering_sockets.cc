@@ -47,7 +47,8 @@ class LingeringSockets::Connection : public base::HasSlots {
   size_t Backlog() const { return unsent_.Length() + socket_->unsent_size(); }
 
   void DiscardInput() {
-    std::array<char, 4096> buffer;
+    constexpr size_t kDiscardBytes = 4096;
+    std::array<char, kDiscardBytes> buffer;
     while (socket_->Recv(buffer.data(), buffer.size()) > 0) {
     }
   }

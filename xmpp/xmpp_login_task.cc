@@ -47,7 +47,7 @@ void XmppLoginTask::IncomingStanza(const XmlElement& element, bool is_header) {
 
 void XmppLoginTask::OnHeader(const XmlElement& header, bool is_header) {
   if (!is_header || header.Name() != QN_STREAM_STREAM || header.Attr(QN_XMLNS) != NS_CLIENT ||
-      header.Attr(QN_VERSION) != "1.0" || !header.HasAttr(QN_ID)) {
+      header.Attr(QN_VERSION) != STR_STREAM_VERSION || !header.HasAttr(QN_ID)) {
     return Fail(Error::kVersion);
   }
   awaited_ = Awaited::kFeatures;
