@@ -51,8 +51,7 @@ void ShareDownload::Request(std::unique_ptr<ItemTarget> target) {
   client_.response().document = std::move(target);
 
   progress_->BeginItem(index_, target_->resume_offset());
-  LOG(kError) << '[' << base::Time() << "]-" << items_->manifest().item(index_).name
-              << " transfer start";
+  progress_->LogStart(index_, std::nullopt);
   // Before the request, which may be over by the time that Start returns.
   SignalFileStart(target_->path(), index_, count());
   if (!stopped_) client_.Start();

@@ -106,6 +106,11 @@ uint32_t ShareProgress::elapsed_ms() const {
   return start_tick_ ? base::TimeDiff(base::Time(), *start_tick_) : 0;
 }
 
+void ShareProgress::LogStart(size_t index, std::optional<uint64_t> offset) const {
+  LOG(kError) << '[' << base::Time() << "]-" << manifest_->item(index).name << " transfer start"
+              << (offset ? std::to_string(*offset) : std::string());
+}
+
 void ShareProgress::LogCompletion(size_t index, const char* separator) const {
   const FileShareManifest::Item& item = manifest_->item(index);
   const uint32_t elapsed = std::max<uint32_t>(elapsed_ms(), 1);

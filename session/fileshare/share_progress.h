@@ -48,6 +48,8 @@ class ShareProgress : public base::HasSlots {
   // Since the latest item began; 0 before the first.
   uint32_t elapsed_ms() const;
   // The log's record of a finished item.
+  // The start of an item; the server also tells where in it.
+  void LogStart(size_t index, std::optional<uint64_t> offset) const;
   void LogCompletion(size_t index, const char* separator) const;
 
   base::Signal<> SignalUpdate;

@@ -136,8 +136,7 @@ void ShareServer::ServeFile(size_t index, HttpTransaction* transaction) {
   if (offset > *size || !file->SetPosition(offset)) {
     return SendError(base::kHttpRangeNotSatisfiable, transaction);
   }
-  LOG(kError) << '[' << base::Time() << "]-" << items_->manifest().item(index).name
-              << " transfer start" << offset;
+  progress_->LogStart(index, offset);
   base::HttpResponseData& response = transaction->response;
   response.SetSuccess(kFileContentType, std::move(file), response.status, offset);
   SendItem(index, static_cast<uint32_t>(offset), transaction);

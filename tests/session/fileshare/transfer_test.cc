@@ -96,6 +96,7 @@ TEST_F(FileTransferTest, AFileArrivesWithNotesProgressAndStatistics) {
   }
   EXPECT_THAT(records.text(),
               AllOf(HasSubstr("]-" + name + " transfer start0"),
+                    HasSubstr("]-" + name + " transfer start\n"),
                     HasSubstr("]-" + name + ", size 1000000, transfer complete, cost "),
                     HasSubstr("ms, overall speed = "), HasSubstr("ms,overall speed = ")));
   const std::vector<std::string> sent = bob.peer.account().TakeSent();
