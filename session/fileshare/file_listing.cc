@@ -19,6 +19,7 @@ constexpr size_t kMaxCountLength = 8;
 constexpr size_t kMaxPathLength = 255;
 constexpr size_t kMaxSizeLength = 8;
 constexpr size_t kMaxTimeLength = 64;
+// The largest size that kMaxSizeLength digits hold.
 constexpr uint64_t kMaxListedSize = 99'999'999;
 
 std::string EncodeCount(size_t count) { return std::to_string(count) + '|'; }
