@@ -27,9 +27,10 @@ void StreamCache::ReturnConnectedStream(std::unique_ptr<StreamInterface> stream)
 
 void StreamCache::OnStreamEvent(StreamInterface* stream, int events, int /*error*/) {
   if (!(events & kStreamClose)) return;
-  pool_->ReturnConnectedStream(
-      Take(std::find_if(cached_.begin(), cached_.end(),
-                        [&](const Entry& entry) { return entry.stream.get() == stream; })));
+  const auto entry = std::find_if(cached_.begin(), cached_.end(), [&](const Entry& cached) {
+    return cached.stream.get() == stream;
+  });
+  if (entry != cached_.end()) pool_->ReturnConnectedStream(Take(entry));
 }
 
 std::unique_ptr<StreamInterface> StreamCache::Take(std::list<Entry>::iterator entry) {

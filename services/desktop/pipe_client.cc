@@ -81,7 +81,9 @@ void PipeClient::Add(std::unique_ptr<PipeEp> pipe) {
 }
 
 void PipeClient::Retire(const SessionID& key) {
-  std::unique_ptr<PipeEp> pipe = std::move(pipes_.extract(key).mapped());
+  auto node = pipes_.extract(key);
+  if (node.empty()) return;
+  std::unique_ptr<PipeEp> pipe = std::move(node.mapped());
   pipe->Drain();
   std::unique_ptr<PipeEp>& slot = draining_[pipe.get()];
   slot = std::move(pipe);
