@@ -126,10 +126,7 @@ Result NativeSocket::Receive(void* buffer, size_t size, SocketAddress* sender) {
   return result;
 }
 
-bool NativeSocket::HasData() const {
-  u_long count = 0;
-  return ioctlsocket(ToSocket(handle_), FIONREAD, &count) == 0 && count > 0;
-}
+bool NativeSocket::HasData() const { return win32::HasUnreadBytes(ToSocket(handle_)); }
 
 SocketAddress NativeSocket::LocalAddress() const {
   Record record;

@@ -31,11 +31,6 @@ SocketEvents Probe(SOCKET socket, SocketEvents events) {
   return events & ((readable.fd_count ? kReadEvent : 0) | (writable.fd_count ? kWriteEvent : 0));
 }
 
-bool HasData(SOCKET socket) {
-  u_long count = 0;
-  return ioctlsocket(socket, FIONREAD, &count) == 0 && count > 0;
-}
-
 // Wine records a reset as an orderly close, and owns up only to a sender.
 int CloseError(SOCKET socket, int recorded) {
   if (recorded != 0) return recorded;
@@ -55,7 +50,7 @@ Readiness TakeEvents(SOCKET socket, Watched* watched) {
   if (record.lNetworkEvents & FD_CLOSE) {
     ready.events |= kCloseEvent;
     ready.error = CloseError(socket, record.iErrorCode[FD_CLOSE_BIT]);
-    if (!HasData(socket)) ready.events &= ~kReadEvent;
+    if (!win32::HasUnreadBytes(socket)) ready.events &= ~kReadEvent;
   }
   return ready;
 }

@@ -16,4 +16,9 @@ int WinsockStartup() {
   return result;
 }
 
+bool HasUnreadBytes(SOCKET socket) {
+  u_long count = 0;
+  return ioctlsocket(socket, FIONREAD, &count) == 0 && count > 0;
+}
+
 }  // namespace base::win32

@@ -13,4 +13,7 @@ namespace base::win32 {
 // cleans it up at exit: WSACleanup waits for threads, which under the loader's lock never ends.
 int WinsockStartup();
 
+// Whether bytes wait to be read.
+bool HasUnreadBytes(SOCKET socket);
+
 }  // namespace base::win32
