@@ -68,6 +68,8 @@ Thread::PendingSend* Thread::Waiter::FindDeadlock() {
     if (!waiter || std::count(chain.begin(), chain.end(), waiter)) return nullptr;
     chain.push_back(waiter);
   }
+  // A thread that waits for itself is its caller's mistake, and no other can serve it.
+  if (chain.empty()) return nullptr;
   for (PendingSend* send : own_->sends_) {
     if (&send->sender == chain.back()) return send;
   }
