@@ -1,7 +1,9 @@
 #include "base/net/host.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/net/socket_address.h"
 #include "base/win32/winsock.h"
 
 namespace base::host {
@@ -41,7 +43,15 @@ std::string Name() {
   return win32::WinsockStartup() == 0 && gethostname(name, kNameSize - 1) == 0 ? name : "";
 }
 
-std::vector<uint32_t> LocalAddresses() { return AddressesOf(Name()); }
+// The host name stands for the interfaces, but a machine without a network gets loopback.
+std::vector<uint32_t> LocalAddresses() {
+  std::vector<uint32_t> addresses;
+  for (const uint32_t address : AddressesOf(Name())) {
+    if (address == 0 || SocketAddress(address, 0).IsLoopbackIP()) continue;
+    if (std::count(addresses.begin(), addresses.end(), address) == 0) addresses.push_back(address);
+  }
+  return addresses;
+}
 
 std::string ExecutablePath() { return win32::Narrow(win32::ModulePath(nullptr)); }
 

@@ -40,6 +40,14 @@ TEST(SocketAddressTest, LooksNamesUpOnlyWhenAsked) {
   EXPECT_FALSE(SocketAddress::GetHostname().empty());
 }
 
+// The host name may well resolve to loopback, which no peer accepts.
+TEST(SocketAddressTest, LoopbackIsNoLocalNetwork) {
+  std::vector<uint32_t> ips = {kLoopbackIP};
+  const bool found = SocketAddress::GetLocalIPs(&ips);
+  EXPECT_EQ(found, !ips.empty());
+  for (const uint32_t ip : ips) EXPECT_FALSE(SocketAddress(ip, 0).IsLoopbackIP());
+}
+
 TEST(SocketAddressTest, KnowsThePrivateBlocksToTheirEdges) {
   for (const char* ip :
        {"127.255.255.255", "10.0.0.0", "172.16.0.0", "172.31.255.255", "192.168.255.1"}) {

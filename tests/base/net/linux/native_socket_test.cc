@@ -70,13 +70,6 @@ TEST(LinuxSocketTest, AnUnreachablePortIsAResetOnTheNextReceive) {
   EXPECT_EQ(socket.closes, 0);
 }
 
-TEST(LinuxSocketTest, LoopbackIsNoLocalNetwork) {
-  std::vector<uint32_t> ips = {kLoopbackIP};
-  const bool found = SocketAddress::GetLocalIPs(&ips);
-  EXPECT_EQ(found, !ips.empty());
-  for (const uint32_t ip : ips) EXPECT_FALSE(SocketAddress(ip, 0).IsLoopbackIP());
-}
-
 TEST(LinuxSocketTest, ThereIsNoWindowsFirewall) {
   EXPECT_FALSE(WinFirewall::Instance().Initialize());
 }
