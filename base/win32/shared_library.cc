@@ -21,11 +21,8 @@ LibrarySymbol FindLibrarySymbol(const std::string& library, const char* name) {
 }
 
 LibrarySymbol FindSymbolBeside(LibrarySymbol known, const char* name) {
-  HMODULE module = nullptr;
-  constexpr DWORD kFlags =
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-  if (!GetModuleHandleExW(kFlags, reinterpret_cast<const wchar_t*>(known), &module)) return nullptr;
-  return win32::FindFunction<void()>(module, name);
+  const HMODULE module = win32::ModuleHolding(reinterpret_cast<const void*>(known));
+  return module ? win32::FindFunction<void()>(module, name) : nullptr;
 }
 
 }  // namespace base

@@ -13,13 +13,15 @@ std::string Narrow(std::wstring_view text) {
   return ToUtf8(std::u16string(text.begin(), text.end()));
 }
 
-HMODULE OwnModule() {
+HMODULE ModuleHolding(const void* address) {
   HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<const wchar_t*>(&OwnModule), &module);
-  return module;
+  constexpr DWORD kFlags =
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  return GetModuleHandleExW(kFlags, static_cast<const wchar_t*>(address), &module) ? module
+                                                                                   : nullptr;
 }
+
+HMODULE OwnModule() { return ModuleHolding(reinterpret_cast<const void*>(&OwnModule)); }
 
 std::wstring ModulePath(HMODULE module) {
   return ReadText(

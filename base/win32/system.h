@@ -23,6 +23,8 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
+// The loaded module that holds the code or data at `address`, without a reference; null for none.
+HMODULE ModuleHolding(const void* address);
 // The module that holds this code: the library, or a program that it is linked into.
 HMODULE OwnModule();
 // Of the program for null. Empty on failure.
