@@ -12,9 +12,7 @@ cd "$work"
 library=$(find "$work/prefix" -name libVorkatel.so)
 
 # The names that the headers mark for export, and those that the library exports, must be the same.
-declared=$(cat prefix/include/vorkatel/*.h |
-  sed -nE 's/^(class|struct) VORKATEL_API (\w+).*/\2/p; s/^(extern "C" )?VORKATEL_API .*\b(\w+)\(.*/\2/p' |
-  sort -u)
+declared=$("$here/declared_exports.sh" prefix/include/vorkatel)
 exported=$(nm -DC --defined-only "$library" | cut -d' ' -f3- |
   sed -E 's/^(vtable|typeinfo|typeinfo name) for //; s/::.*//' | sort -u)
 diff <(echo "$declared") <(echo "$exported")
