@@ -136,21 +136,36 @@ std::optional<QueryReport> ReadShortcuts(const XmlElement& iq) {
   return ReadServerAnswer(iq, QN_SHORTCUTS, JQueryKind::kShortcuts);
 }
 
+// A query about a peer's system holds a request or else a response, and the IQ's type tells the
+// four forms apart:
+//
+//   IQ type   query holds   the host hears          as
+//   "get"     a request     the request             kSysInfoRequest
+//   "error"   a request     the IQ's error          kSysInfoRequestError: our request came back
+//   "result"  a response    the response's data     kSysInfoData
+//   "error"   a response    the response's error    kSysInfoError
+//
+// A request outweighs a response beside it. Anything else is left to the other readers.
 std::optional<QueryReport> ReadSysInfo(const XmlElement& iq) {
   const XmlElement* const query = iq.FirstNamed(QN_SYSINFO_QUERY);
   if (!query) return std::nullopt;
-  const bool is_request = query->FirstNamed(QN_SYSINFO_REQUEST) != nullptr;
-  const XmlElement* const response = is_request ? nullptr : query->FirstNamed(QN_SYSINFO_RESPONSE);
-
-  const std::pair<int, const XmlElement*> forms[] = {
-      {JQueryKind::kSysInfoRequest, Find(iq, xmpp::STR_GET, query, QN_SYSINFO_REQUEST)},
-      {JQueryKind::kSysInfoRequestError,
-       Find(iq, xmpp::STR_ERROR, is_request ? &iq : nullptr, xmpp::QN_ERROR)},
-      {JQueryKind::kSysInfoData, Find(iq, xmpp::STR_RESULT, response, QN_SYSINFO_DATA)},
-      {JQueryKind::kSysInfoError, Find(iq, xmpp::STR_ERROR, response, QN_SYSINFO_ERROR)},
+  const XmlElement* const request = query->FirstNamed(QN_SYSINFO_REQUEST);
+  const XmlElement* const response = request ? nullptr : query->FirstNamed(QN_SYSINFO_RESPONSE);
+  const std::string& type = iq.Attr(QN_TYPE);
+  const auto report = [&](int kind, const XmlElement* heard) -> std::optional<QueryReport> {
+    if (!heard) return std::nullopt;
+    return ReportFromPeer(kind, iq, heard->Str());
   };
-  for (const auto& [kind, element] : forms) {
-    if (element) return ReportFromPeer(kind, iq, element->Str());
+
+  if (request && type == xmpp::STR_GET) return report(JQueryKind::kSysInfoRequest, request);
+  if (request && type == xmpp::STR_ERROR) {
+    return report(JQueryKind::kSysInfoRequestError, iq.FirstNamed(xmpp::QN_ERROR));
+  }
+  if (response && type == xmpp::STR_RESULT) {
+    return report(JQueryKind::kSysInfoData, response->FirstNamed(QN_SYSINFO_DATA));
+  }
+  if (response && type == xmpp::STR_ERROR) {
+    return report(JQueryKind::kSysInfoError, response->FirstNamed(QN_SYSINFO_ERROR));
   }
   return std::nullopt;
 }

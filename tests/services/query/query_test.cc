@@ -246,6 +246,10 @@ TEST_F(QueryTest, IncomingStanzasReachTheSink) {
        R"(15|1|example.org|<sys:data xmlns:sys="wq:sysinfo"/>)"},
       {iq("error", response + "</query>"),
        R"(16|1|example.org|<sys:error xmlns:sys="wq:sysinfo"/>)"},
+      // A request outweighs a response beside it, and a bounced one needs the IQ's error.
+      {iq("result", "<query xmlns='wq:sysinfo'><request/><response><data/></response></query>"),
+       "(left)"},
+      {iq("error", request), "(left)"},
       {iq("result", limit), R"(20|1|null|<lim:response xmlns:lim="wq:limit"/>)"},
       {iq("set", request + limit), "21|1|null|null(left)"},
       {iq("get", files + "<u>t</u><D path='p'/></query>"), "1|1|example.org|1 t p"},
