@@ -44,6 +44,8 @@ void SocketDispatcher::OnEvent(SocketEvents events, int error) {
   events = SelectArmed(events);
   if (events & kConnectEvent) state_ = SocketState::kConnected;
   if (events & kCloseEvent) {
+    // A connection that ended may still hold data to read, and may still be written to; a connect
+    // that failed has nothing more to come.
     Retire(state_ == SocketState::kConnected ? kCloseEvent : kAllEvents);
     HoldClose(stream_error_ != SocketError::kNone ? stream_error_ : error);
   }
@@ -73,6 +75,7 @@ void SocketDispatcher::HoldClose(int error) {
 }
 
 bool SocketDispatcher::CheckSignalClose() {
+  // The close waits behind unread data, which reads that are still armed go on fetching.
   if (state_ == SocketState::kConnected && native_.HasData()) return false;
   // Writing goes on, for a peer that has closed only its own half.
   Retire(kReadEvent);
@@ -83,6 +86,7 @@ bool SocketDispatcher::CheckSignalClose() {
 void SocketDispatcher::Arm(SocketEvents events) {
   const std::lock_guard lock(mutex_);
   armed_ |= events & ~retired_;
+  // Keeps what is watched already, so that arming again what was just signalled costs nothing.
   Watch(watched_ | armed_);
 }
 
@@ -102,6 +106,7 @@ void SocketDispatcher::Retire(SocketEvents events) {
 
 SocketEvents SocketDispatcher::SelectArmed(SocketEvents reported) {
   const std::lock_guard lock(mutex_);
+  // A report in vain: now it is worth telling the poller to stop watching what nobody armed.
   if (reported & ~armed_) Watch(armed_);
   return reported & armed_;
 }

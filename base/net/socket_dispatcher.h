@@ -22,16 +22,20 @@ class SocketDispatcher final : public PhysicalSocket, private Dispatcher {
 
  private:
   bool Register() override;
-  void Arm(SocketEvents events) override;
   bool DeferConnectFailure(int error) override;
 
   void OnEvent(SocketEvents events, int error) override;
   bool CheckSignalClose() override;
 
+  // The moves of the three masks below. Watch needs the lock held; the others take it.
+  void Arm(SocketEvents events) override;
+  // The reported events that are armed.
   SocketEvents SelectArmed(SocketEvents reported);
+  // Whether `events` were armed.
   bool Disarm(SocketEvents events);
   void Retire(SocketEvents events);
   void Watch(SocketEvents events);
+
   void HoldClose(int error);
 
   // These return false once a slot has closed, reopened or destroyed the socket.
@@ -41,11 +45,19 @@ class SocketDispatcher final : public PhysicalSocket, private Dispatcher {
   uint32_t id_ = 0;  // 0 while closed.
   int close_error_ = SocketError::kNone;
 
-  // Guards the three below, for the sake of a SendTo from another thread.
+  // Three masks of events, under `mutex_` for the sake of a SendTo from another thread:
+  //
+  //   armed_    asked for by a socket call and not yet signalled: OnEvent passes on these alone
+  //   watched_  what the poller watches: all that is armed, and perhaps what was armed before
+  //   retired_  cannot come again before the socket is registered anew, so is never armed; all of
+  //             them while the socket is closed
+  //
+  // Arm widens what is watched; only Retire, and SelectArmed on a report that nothing armed wanted,
+  // narrow it to what is armed. Should the system refuse a change, watched_ stays as it was.
   std::mutex mutex_;
   SocketEvents armed_ = 0;
   SocketEvents watched_ = 0;
-  SocketEvents retired_ = 0xFF;  // Cannot come again on this connection.
+  SocketEvents retired_ = 0xFF;
 };
 
 }  // namespace base
