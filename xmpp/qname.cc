@@ -77,6 +77,14 @@ class QNamePool {
     return nullptr;
   }
 
+  // Keeps a copy of `name` for ever, unless the pool is full or holds an equal name already. The
+  // copy keeps its texts in a record of its own, which it never lets go.
+  void AddCopy(const QName& name) {
+    if (Find(name)) return;
+    auto entry = std::make_unique<QName>(name.ns_, name.local_);
+    if (Add(entry.get())) static_cast<void>(entry.release());
+  }
+
   // False when the pool is full or already holds an equal name. Otherwise `name` must last for
   // ever.
   bool Add(const QName* name) {
@@ -139,11 +147,8 @@ int QName::Compare(const QName& other) const {
 
 void QName::Intern(bool permanent) {
   QNamePool& pool = QNamePool::Get();
-  if (permanent && !pool.Find(*this)) {
-    auto entry = std::make_unique<QName>(ns_, local_);
-    if (pool.Add(entry.get())) static_cast<void>(entry.release());
-  }
-  const QName* entry = pool.Find(*this);
+  if (permanent) pool.AddCopy(*this);
+  const QName* const entry = pool.Find(*this);
   if (!entry) return CopyTexts();
   ns_ = entry->ns_;
   local_ = entry->local_;

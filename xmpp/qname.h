@@ -5,8 +5,15 @@
 //
 //   inline constexpr xmpp::QName QN_PING{"urn:xmpp:ping", "ping"};
 //
-// A name made at run time borrows its texts from the process-wide pool of permanent names when it
-// is there, and otherwise keeps them in a counted record that its copies share.
+// Where a name keeps its texts decides what a copy costs:
+//
+//   made                               its texts                 record_
+//   as a constant, at compile time     the literals              null
+//   at run time, found in the pool     those of the pool entry   null
+//   at run time, not in the pool       its own copy              counted, shared with its copies
+//
+// The pool of permanent names is process-wide and never lets an entry go, so a null `record_`
+// always means that the texts last as long as the process.
 
 #pragma once
 
@@ -24,6 +31,7 @@ class QName {
   constexpr QName() = default;
   constexpr QName(std::string_view ns, std::string_view local)
       : ns_(ns), local_(local), hash_(Hash(ns, local)) {
+    // A constant's texts are literals, which last already; and the pool is a thing of run time.
     if (!std::is_constant_evaluated()) Intern(/*permanent=*/false);
   }
   // A permanent name enters the pool while that has room. `local` ends at its first NUL.
@@ -61,12 +69,15 @@ class QName {
     for (const char c : local) hash = hash * 19 + static_cast<uint32_t>(static_cast<int8_t>(c));
     return hash;
   }
+  // Names from the pool share their texts, which the first test finds at once. Addresses of
+  // unrelated texts cannot be compared at compile time.
   static constexpr bool SameText(std::string_view a, std::string_view b) {
     return (!std::is_constant_evaluated() && a.data() == b.data() && a.size() == b.size()) ||
            a == b;
   }
 
-  // Replaces the caller's texts by lasting ones.
+  // Replaces the caller's texts by those of the pool's entry, or else by a copy of its own. A
+  // permanent name first enters the pool.
   void Intern(bool permanent);
   void CopyTexts();
   void AddRef() const;
@@ -75,7 +86,9 @@ class QName {
   std::string_view ns_ = "";
   std::string_view local_ = "";
   uint32_t hash_ = 0;
-  QNameData* record_ = nullptr;  // Null when the texts last as long as the process.
+  // Null when the texts last as long as the process; always so at compile time, where the copy
+  // and the destructor therefore count nothing.
+  QNameData* record_ = nullptr;
 };
 
 }  // namespace xmpp
