@@ -13,8 +13,11 @@
 namespace base {
 namespace {
 
-// A send ties two threads together, so one lock for all of them leaves no order to get wrong. It is
-// never held while a handler runs.
+// A send ties two threads together, and the deadlock check below reads across any number of them,
+// so one lock for all leaves no order to get wrong. It guards every thread's `sends_`, `running_`,
+// `waiter_` and `joiners_`, and every Waiter and PendingSend. It is never held while a handler
+// runs. It is taken under a ThreadLink's lock and under the queue manager's, which clears from any
+// thread; under it, only a queue's own lock and a socket server's wake-up are taken.
 std::mutex& SendMutex() {
   static Immortal<std::mutex> mutex;
   return *mutex;
@@ -22,7 +25,16 @@ std::mutex& SendMutex() {
 
 }  // namespace
 
-// Blocks the calling thread until `target` releases it. Everything here needs the send lock.
+// Blocks the calling thread until `target` releases it. Everything here needs the send lock, and
+// what the waits rely on holds under it:
+//
+// - A thread takes no send once it is stopping, and no joiner once its loop has ended, and it
+//   releases all that it took before it goes. So a waiter's `target_`, until it is null, lives.
+// - A queued PendingSend lives on its sender's stack, and leaves the queue before the sender is
+//   released, so the queue never holds one that has gone.
+// - A thread's `waiter_` is the wait in which it is blocked right now, and null while it runs,
+//   also while it serves a send from inside a wait. Only a caller that runs a Thread's loop, its
+//   own thread, has one.
 class Thread::Waiter {
  public:
   explicit Waiter(Thread* target) : target_(target) {}
@@ -37,6 +49,7 @@ class Thread::Waiter {
   std::condition_variable& wake() { return own_ ? own_->wake_ : wake_; }
   // The wait that this one waits for, if any.
   Waiter* next() const { return target_ ? target_->waiter_ : nullptr; }
+  std::vector<Waiter*> Ring() const;
   PendingSend* FindDeadlock();
 
   Thread* const own_ = ThreadManager::OwnThread();
@@ -60,20 +73,36 @@ void Thread::Waiter::Wait(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-// Threads that wait for each other in a ring go on only when one of them serves its predecessor.
-// Returns that send when it is ours to serve; when it is another's, wakes that one.
-Thread::PendingSend* Thread::Waiter::FindDeadlock() {
-  std::vector<Waiter*> chain;
+// Following `next` leads through the threads that this wait waits for, in turn, and ends at one
+// that runs or in a ring. Returns the waits after this one when the ring comes back to it, the last
+// of them being the one that waits for this thread; otherwise none.
+std::vector<Thread::Waiter*> Thread::Waiter::Ring() const {
+  std::vector<Waiter*> ring;
   for (Waiter* waiter = next(); waiter != this; waiter = waiter->next()) {
-    if (!waiter || std::count(chain.begin(), chain.end(), waiter)) return nullptr;
-    chain.push_back(waiter);
+    // The walk ended at a thread that runs, or in a ring that we only lead into, which is for its
+    // own members to break.
+    if (!waiter || std::count(ring.begin(), ring.end(), waiter)) return {};
+    ring.push_back(waiter);
   }
-  // A thread that waits for itself is its caller's mistake, and no other can serve it.
-  if (chain.empty()) return nullptr;
+  return ring;
+}
+
+// The threads in a ring all wait, so none goes on unless one of them serves the send that waits for
+// it, from inside its own wait: it is blocked anyway, and the handler runs on the right thread.
+// Returns that send when it is ours to serve. Each wait looks when it begins and whenever it wakes,
+// and the one that closed the ring is the first to find it; when the wait for us is no send of
+// ours, such as a join, it wakes the next in the ring to look, and that one the next.
+//
+// Only a caller with an own thread has a `waiter_` that others can reach, so the ring is empty
+// unless `own_` is set.
+Thread::PendingSend* Thread::Waiter::FindDeadlock() {
+  const std::vector<Waiter*> ring = Ring();
+  // Also when this thread waits for itself, its caller's mistake: no other can serve it.
+  if (ring.empty()) return nullptr;
   for (PendingSend* send : own_->sends_) {
-    if (&send->sender == chain.back()) return send;
+    if (&send->sender == ring.back()) return send;
   }
-  chain.front()->wake().notify_one();
+  ring.front()->wake().notify_one();
   return nullptr;
 }
 
@@ -172,6 +201,7 @@ bool Thread::Send(Message message, std::unique_lock<std::mutex> pin) {
   sends_.push_back(&send);
   has_sends_ = true;
   socketserver()->WakeUp();
+  // From here this thread cannot go before it has released the send.
   pin = {};
   send.sender.Wait(lock);
   return send.handled;
