@@ -93,6 +93,7 @@ void DesktopManager::Stop() {
     }
     sessions().UnInit();
   });
+  // Without a front end there are no sessions left to end.
   if (!logged_in) state = TakeState();
 }
 
@@ -121,11 +122,13 @@ std::shared_ptr<VNCServerManage> DesktopManager::server() const {
   return state_.online ? state_.server : nullptr;
 }
 
-int DesktopManager::Open(const VNCSessionKey& key, Entry entry, const Conflict& conflicts,
+// On the signaling thread, where the session raises its events, so none can come before its entry.
+// An entry that this one replaces is let go of on the caller's thread, with `entry`.
+int DesktopManager::Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
                          const std::function<int()>& open) {
   int result = kRefused;
   P2pTrans::Invoke([&](P2pTrans&) {
-    if (!MayOpen(conflicts)) return;
+    if (!MayOpen(key, entry, conflict)) return;
     result = open();
     if (result != kDone) return;
     const std::lock_guard lock(mutex_);
@@ -134,11 +137,21 @@ int DesktopManager::Open(const VNCSessionKey& key, Entry entry, const Conflict& 
   return result;
 }
 
-bool DesktopManager::MayOpen(const Conflict& conflicts) const {
+bool DesktopManager::MayOpen(const VNCSessionKey& key, const Entry& entry,
+                             Conflict conflict) const {
+  const auto conflicts = [&](const Entries::value_type& other) {
+    switch (conflict) {
+      case Conflict::kNone:
+        return false;
+      case Conflict::kSameSession:
+        return other.first.id == key.id;
+      case Conflict::kSamePeer:
+        return other.second.peer == entry.peer;
+    }
+    return false;
+  };
   const std::lock_guard lock(mutex_);
-  return state_.online &&
-         std::none_of(state_.entries.begin(), state_.entries.end(),
-                      [&](const auto& entry) { return conflicts(entry.first, entry.second); });
+  return state_.online && std::none_of(state_.entries.begin(), state_.entries.end(), conflicts);
 }
 
 void DesktopManager::Close(const VNCSessionKey& key, int32_t error_code, const char* reason,

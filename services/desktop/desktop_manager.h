@@ -32,7 +32,12 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
     std::shared_ptr<const VNCViewerParam> param;
     std::shared_ptr<BaseVncViewer> viewer;
   };
-  using Conflict = std::function<bool(const VNCSessionKey& key, const Entry& entry)>;
+  // Which entry in the table keeps a new session from opening.
+  enum class Conflict {
+    kNone,         // none: a server may ask anyone, as often as it likes
+    kSameSession,  // one with the same session id: an offer is answered once
+    kSamePeer,     // one with the same peer: a viewer watches one screen of each
+  };
 
   explicit DesktopManager(std::string_view role) : role_(role) {}
 
@@ -47,9 +52,9 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
   // Null unless online.
   std::shared_ptr<VNCServerManage> server() const;
 
-  // Unless an entry conflicts, runs `open`, which sets `key`, and adds the entry before the session
-  // can raise an event.
-  int Open(const VNCSessionKey& key, Entry entry, const Conflict& conflicts,
+  // Unless the manager is offline or an entry conflicts, runs `open`, which sets `key`, and on its
+  // success adds the entry before the session can raise an event.
+  int Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
            const std::function<int()>& open);
   void Close(const VNCSessionKey& key, int32_t error_code, const char* reason, const char* extend,
              int32_t mode);
@@ -67,6 +72,16 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
  private:
   using Entries = std::map<VNCSessionKey, Entry>;
 
+  // The life of a manager:
+  //
+  //   initialized  online
+  //   false        false    before Init, and after UnInit
+  //   true         true     from Init to the log-out: sessions open, and their events are reported
+  //   true         false    after the log-out: what the state holds is left over
+  //
+  // The log-out ends on the signaling thread, where companions must not be let go of, so it only
+  // marks the manager offline. The host's next Init (DropLeftovers) or its UnInit (Stop) takes the
+  // leftovers and lets go of them on the host's own thread.
   struct State {
     bool initialized = false;
     bool online = false;
@@ -75,8 +90,9 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
     Entries entries;
   };
 
+  // The caller lets go of it outside the lock.
   State TakeState();
-  bool MayOpen(const Conflict& conflicts) const;
+  bool MayOpen(const VNCSessionKey& key, const Entry& entry, Conflict conflict) const;
   void OnLogOut();
 
   const std::string role_;

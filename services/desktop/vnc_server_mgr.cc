@@ -33,16 +33,14 @@ bool CVNCServerMgr::Init(IVNCManagerSink* sink, const std::string& own_jid, int3
 
 int CVNCServerMgr::Request(const std::string& peer, VNCSessionKey& key, const char* suffix) {
   if (peer.empty()) return kRefused;
-  return Open(
-      key, {.peer = peer}, [](auto&, auto&) { return false; },
-      [&] { return sessions().Request(peer, key, Describe(suffix).c_str()); });
+  return Open(key, {.peer = peer}, Conflict::kNone,
+              [&] { return sessions().Request(peer, key, Describe(suffix).c_str()); });
 }
 
 int CVNCServerMgr::Accept(const std::string& peer, const VNCSessionKey& key, const char* suffix) {
   if (peer.empty()) return kRefused;
-  return Open(
-      key, {.peer = peer}, [&](const VNCSessionKey& other, auto&) { return other.id == key.id; },
-      [&] { return sessions().Accept(peer, key, Describe(suffix).c_str()); });
+  return Open(key, {.peer = peer}, Conflict::kSameSession,
+              [&] { return sessions().Accept(peer, key, Describe(suffix).c_str()); });
 }
 
 void CVNCServerMgr::Cancel(const VNCSessionKey& key, int32_t error_code, const char* reason,

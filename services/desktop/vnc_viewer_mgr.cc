@@ -80,15 +80,14 @@ int CVNCViewerMgr::Accept(const std::string& peer, const VNCSessionKey& key,
 
 int CVNCViewerMgr::OpenView(const std::string& peer, const VNCSessionKey& key,
                             const VNCViewerParam& param, const std::function<int()>& open) {
-  return Open(
-      key, {.peer = peer, .param = std::make_shared<VNCViewerParam>(param)},
-      [&](auto&, const Entry& other) { return other.peer == peer; },
-      [&] {
-        if (open() != kDone) return kRefused;
-        // Whoever agrees to look at a screen must not end up sharing their own.
-        sessions().KeepLocal(key);
-        return kDone;
-      });
+  const auto open_here = [&] {
+    if (open() != kDone) return kRefused;
+    // Whoever agrees to look at a screen must not end up sharing their own.
+    sessions().KeepLocal(key);
+    return kDone;
+  };
+  Entry entry = {.peer = peer, .param = std::make_shared<VNCViewerParam>(param)};
+  return Open(key, std::move(entry), Conflict::kSamePeer, open_here);
 }
 
 void CVNCViewerMgr::Cancel(const VNCSessionKey& key, int32_t error_code, const char* reason,
