@@ -48,9 +48,12 @@ int AsyncTCPSocket::SendRaw(const void* data, size_t size) {
   return Flush();
 }
 
+// Resizes and copies, because at -O3 GCC 12 mistakes an insert of a range here for an overflow.
 void AsyncTCPSocket::Append(const void* data, size_t size) {
-  const char* const bytes = static_cast<const char*>(data);
-  output_.insert(output_.end(), bytes, bytes + size);
+  if (size == 0) return;
+  const size_t end = output_.size();
+  output_.resize(end + size);
+  std::memcpy(output_.data() + end, data, size);
 }
 
 // Goes on after a short send, because only one that would block arms the write event.
