@@ -90,7 +90,7 @@ class Host final : public IJNetWorkEvent {
   void OnFailure(int failure, int code, void* /*data*/) override {
     // The log-in asks for the own vCard, which an account need not have.
     if (failure == JFailure::kVCard) return;
-    Print("failure " + std::to_string(failure) + ", code " + std::to_string(code));
+    Print(std::string("failure ") + JFailureName(failure) + ", code " + std::to_string(code));
     // Without its connection or its roster, a log-in will not get any further.
     const bool no_roster = failure == JFailure::kRoster ||
                            (failure == JFailure::kTimedOut && code == JTimeout::kRoster);

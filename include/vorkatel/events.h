@@ -188,3 +188,49 @@ struct JConnectionError {
     kReset = 6,
   };
 };
+
+// The name under which JFailure lists a failure, for a host's messages; "unknown" for a number that
+// it does not list.
+constexpr const char* JFailureName(int failure) {
+  struct Name {
+    int failure;
+    const char* name;
+  };
+  constexpr Name kNames[] = {
+      {JFailure::kRoster, "kRoster"},
+      {JFailure::kAddContact, "kAddContact"},
+      {JFailure::kRemoveContact, "kRemoveContact"},
+      {JFailure::kConfigureRoom, "kConfigureRoom"},
+      {JFailure::kKick, "kKick"},
+      {JFailure::kWriteStorage, "kWriteStorage"},
+      {JFailure::kReadStorage, "kReadStorage"},
+      {JFailure::kVCard, "kVCard"},
+      {JFailure::kPublishVCard, "kPublishVCard"},
+      {JFailure::kPrivacyLists, "kPrivacyLists"},
+      {JFailure::kBlockList, "kBlockList"},
+      {JFailure::kUpdateContact, "kUpdateContact"},
+      {JFailure::kRoomInfo, "kRoomInfo"},
+      {JFailure::kFindUser, "kFindUser"},
+      {JFailure::kRemoveMember, "kRemoveMember"},
+      {JFailure::kMemberRank, "kMemberRank"},
+      {JFailure::kMemberVoice, "kMemberVoice"},
+      {JFailure::kDestroyGroup, "kDestroyGroup"},
+      {JFailure::kTimedOut, "kTimedOut"},
+      {JFailure::kConnection, "kConnection"},
+      {JFailure::kMalformedXml, "kMalformedXml"},
+      {JFailure::kStreamError, "kStreamError"},
+      {JFailure::kResourceConflict, "kResourceConflict"},
+      {JFailure::kVersion, "kVersion"},
+      {JFailure::kUnauthorized, "kUnauthorized"},
+      {JFailure::kTls, "kTls"},
+      {JFailure::kAuthentication, "kAuthentication"},
+      {JFailure::kBind, "kBind"},
+      {JFailure::kStreamClosed, "kStreamClosed"},
+      {JFailure::kSocket, "kSocket"},
+      {JFailure::kBindRefused, "kBindRefused"},
+  };
+  for (const Name& entry : kNames) {
+    if (entry.failure == failure) return entry.name;
+  }
+  return "unknown";
+}

@@ -23,8 +23,19 @@ sed -n '/^```cpp$/,/^```$/{//!p}' "$here/../../README.md" >host.cc
 # In a network namespace of its own the host finds no server, and says so.
 fails_to_connect() {
   ! echo password | unshare -rn "$1" 127.0.0.1 alice@example.org bob@example.org hello 2>said &&
-    [[ $(<said) == "failure 24" ]]
+    [[ $(<said) == "failure kConnection" ]]
 }
+
+# Every failure that the header lists is named as it lists it.
+{
+  echo '#include <string_view>'
+  echo '#include <vorkatel/events.h>'
+  sed -n '/^struct JFailure {/,/^};/s/^ *\(k[A-Za-z0-9]*\) = .*/\1/p' prefix/include/vorkatel/events.h |
+    sed 's/.*/static_assert(std::string_view(JFailureName(JFailure::&)) == "&");/'
+  echo 'static_assert(std::string_view(JFailureName(-1)) == "unknown");'
+} >names.cc
+(($(grep -c JFailure:: names.cc) > 30))
+"${CXX:-c++}" -std=c++20 -fsyntax-only -Iprefix/include names.cc
 
 cmake -S "$here" -B with_cmake -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
   -DHOST_SOURCE="$work/host.cc" >/dev/null

@@ -108,7 +108,7 @@ TEST(WindowsHost, TheExampleRefusesEachBadCertificate) {
     Process host(WindowsProgram("example_host", {Prosody::Jid("alice"), kServerName}));
     host.WriteLine(Prosody::Password("alice"));
     // Not a reset, nor any other error of the network.
-    EXPECT_EQ(Await(host, "failure "), std::to_string(JFailure::kConnection) + ", code 0");
+    EXPECT_EQ(Await(host, "failure "), "kConnection, code 0");
     EXPECT_EQ(host.Finish(), EXIT_FAILURE);
     EXPECT_FALSE(host.AwaitLine("online"));
   }
