@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -115,14 +116,29 @@ class Host final : public IJNetWorkEvent {
   bool logging_in_ = true;
 };
 
+// "950 B", "12.3 kB", "4.5 MB": the unit that keeps the number between 1 and 1000.
+std::string Amount(double bytes) {
+  constexpr const char* kUnits[] = {"B", "kB", "MB", "GB"};
+  size_t unit = 0;
+  while (bytes >= (unit ? 999.95 : 999.5) && unit + 1 < std::size(kUnits)) {
+    bytes /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit ? "%.1f %s" : "%.0f %s", bytes, kUnits[unit]);
+  return text;
+}
+
 std::string ProgressBar(uint32_t done, uint32_t total, uint32_t bytes_per_second) {
+  // Until the peers have a path between them, nothing moves.
+  if (done == 0 && bytes_per_second == 0) return "waiting for a path to the peer";
   constexpr int kWidth = 40;
   const double share = total ? static_cast<double>(done) / total : 0;
   std::string bar(static_cast<size_t>(share * kWidth), '#');
   bar.resize(kWidth, '.');
   char text[100];
-  std::snprintf(text, sizeof text, "[%s] %3.0f%% %7.1f MB/s", bar.c_str(), share * 100,
-                bytes_per_second / 1e6);
+  std::snprintf(text, sizeof text, "[%s] %3.0f%% %10s/s", bar.c_str(), share * 100,
+                Amount(bytes_per_second).c_str());
   return text;
 }
 
@@ -194,7 +210,7 @@ class Transfers final : public ISessionObjObserver, public IJFileTransferObserve
     if (!offer.GetFileItem()) return;  // Our own.
     const CJFileItem::Item& item = *offer.GetFileItem()->At(0);
     Print("offer " + Number(offer.m_jsessionId, item.name) + " from " + offer.m_from + ": " +
-          item.name + ", " + std::to_string(item.size) + " bytes");
+          item.name + ", " + Amount(static_cast<double>(item.size)));
   }
 
   int OnFileState(const CJSessionId& key, int state, int error, const char* /*note*/) override {

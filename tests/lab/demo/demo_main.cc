@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/lab/items.h"
@@ -24,6 +26,21 @@ using lab::Prosody;
 constexpr uint64_t kSampleFilmBytes = 100 * lab::kMebibyte;
 // Longer than it takes the library to give a peer up. Large folders report no progress.
 constexpr lab::Duration kTransferPatience = std::chrono::hours(1);
+// Without a terminal, each progress line stays, so fewer are shown.
+constexpr auto kProgressInterval = std::chrono::seconds(3);
+
+// "950 B", "12.3 kB", "4.5 MB": the unit that keeps the number between 1 and 1000.
+std::string Amount(double bytes) {
+  constexpr const char* kUnits[] = {"B", "kB", "MB", "GB"};
+  size_t unit = 0;
+  while (bytes >= (unit ? 999.95 : 999.5) && unit + 1 < std::size(kUnits)) {
+    bytes /= 1000;
+    ++unit;
+  }
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(unit ? 1 : 0) << bytes << ' ' << kUnits[unit];
+  return text.str();
+}
 
 // One user's home, with the example host running in it. What is typed and answered is shown.
 class User {
@@ -77,8 +94,14 @@ class User {
 
  private:
   // On a terminal, whatever follows a progress bar takes its place.
-  void Show(const std::string& line) const {
+  void Show(const std::string& line) {
     const bool terminal = isatty(STDOUT_FILENO);
+    if (!terminal && line.starts_with("progress ")) {
+      const auto now = std::chrono::steady_clock::now();
+      if (line == last_progress_ || now - last_progress_time_ < kProgressInterval) return;
+      last_progress_ = line;
+      last_progress_time_ = now;
+    }
     std::cout << (terminal ? "\33[K" : "") << name_ << "\t  " << line
               << (terminal && line.starts_with("progress ") ? '\r' : '\n') << std::flush;
   }
@@ -87,6 +110,8 @@ class User {
 
   const std::string name_;
   const std::unique_ptr<lab::Process> host_;
+  std::string last_progress_;
+  std::chrono::steady_clock::time_point last_progress_time_;
 };
 
 bool IsWithin(const fs::path& path, const fs::path& folder) {
@@ -146,10 +171,10 @@ void Send(User& sender, User& receiver, const fs::path& item, const fs::path& in
 
   const fs::path copy = inbox / item.filename();
   CheckCopy(item, copy);
-  const double megabytes = static_cast<double>(lab::TotalSize(copy)) / 1e6;
-  std::cout << "The hashes agree: " << std::fixed << std::setprecision(1) << megabytes << " MB in "
-            << time.count() << " s, " << megabytes / time.count()
-            << " MB/s with the search for a path." << std::endl;
+  const auto bytes = static_cast<double>(lab::TotalSize(copy));
+  std::cout << "The hashes agree: " << Amount(bytes) << " in " << std::fixed << std::setprecision(1)
+            << time.count() << " s, " << Amount(bytes / time.count())
+            << "/s with the search for a path." << std::endl;
 }
 
 void RunDemo(const fs::path& item, const fs::path& inbox) {
