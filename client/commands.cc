@@ -118,10 +118,9 @@ void SetStatus(const Job& job) {
   const auto* const wanted = static_cast<CStatusOperator*>(job.object.get());
   if (wanted) job.network.set_show_code(wanted->m_show);
   xmpp::Status status = job.network.OwnStatus();
-  if (wanted) {
-    status.status = wanted->m_status;
-    status.available = wanted->m_show != JShow::kNone;
-  }
+  // The first presence after log-in, and a status sent again, follow the show code too.
+  status.available = job.network.show_code() != JShow::kNone;
+  if (wanted) status.status = wanted->m_status;
 
   auto task = job.MakeTask<CJChgStatusTask>();
   if (status.show == xmpp::Status::Show::kInvisible) {

@@ -59,6 +59,7 @@ TEST_F(CommandsTest, Presence) {
       {2, WITH(CStatusOperator, o.m_show = 5), "<presence type='invisible'/>"},
       {27, nullptr, "<presence type='invisible'><x ext='camera:false'/></presence>"},
       {2, WITH(CStatusOperator, o.m_show = 6), "<presence type='unavailable'/>"},
+      {2, nullptr, "<presence type='unavailable'/>"},
       {10, WITH(CSubcribeOperator, o.m_to = "b@x", o.m_nick = "N", o.m_message = "Hi"),
        "<presence to='b@x' "
        "type='subscribe'><status><![CDATA[<nick>N</nick><msg>Hi</msg>]]></status></presence>"},

@@ -93,6 +93,20 @@ TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   EXPECT_EQ(jid, "alice@example.org/desk");
 }
 
+TEST_F(LifeCycleTest, TheFirstPresenceFollowsTheShowCode) {
+  for (const int flags : {JLoginFlag::kPlain, JLoginFlag::kQuickOnline}) {
+    SCOPED_TRACE(flags);
+    server_.AutoReply("jabber:iq:roster", kEmptyRoster);
+    server_.AutoReply("vcard-temp", "");
+    ASSERT_EQ(host_->Login(kAccount, "secret", "home", JShow::kNone, flags), 0);
+    host_.AwaitState(JState::kOnline);
+    EXPECT_THAT(Sent(), ElementsAre("<presence type=\"unavailable\"/>"));
+    host_.LogOut();
+    EXPECT_EQ(server_.NextStanza(), kStreamEnd);
+    host_.Take();
+  }
+}
+
 TEST_F(LifeCycleTest, ARosterPushCompletesTheLoginAndNotificationsWaitForThat) {
   host_->GetMsgNotifier()->Attach(&host_);
   Login(JLoginFlag::kPlain);
