@@ -105,6 +105,11 @@ inline constexpr xmpp::QName QN_QZ_FONT_DIV{"qz:font", "div"};
 inline constexpr xmpp::QName QN_XHTML_BODY{"http://www.w3.org/1999/xhtml", "body"};
 inline constexpr xmpp::QName QN_WQS_SCREENSHOT_IMG{"wqs:screenshot", "img"};
 
+// The newer mark of a late stanza, beside the older xmpp::QN_DELAY_X.
+
+inline constexpr char NS_URN_DELAY[] = "urn:xmpp:delay";
+inline constexpr xmpp::QName QN_URN_DELAY{NS_URN_DELAY, "delay"};
+
 // Further recipients of a message.
 
 inline constexpr char NS_ADDRESS[] = "http://jabber.org/protocol/address";

@@ -1,6 +1,7 @@
 #include "client/parse/message.h"
 
 #include "client/constants.h"
+#include "client/parse/delay.h"
 #include "client/parse/event.h"
 #include "client/parse/fields.h"
 
@@ -37,10 +38,16 @@ RefPtr<CChatStateOperator> MakeChatState(const XmlElement& message, int state) {
   return chat_state;
 }
 
+// A message without a type is a "normal" one, and some servers leave that type out.
+std::string_view TypeOf(const XmlElement& message) {
+  if (!message.HasAttr(xmpp::QN_TYPE)) return STR_NORMAL;
+  return message.Attr(xmpp::QN_TYPE);
+}
+
 }  // namespace
 
 std::optional<MessageType> MessageTypeOf(const XmlElement& message) {
-  const std::string& type = message.Attr(xmpp::QN_TYPE);
+  const std::string_view type = TypeOf(message);
   if (type == STR_CHAT) return MessageType::kChat;
   if (type == xmpp::STR_GROUPCHAT) return MessageType::kGroupChat;
   if (type == STR_HEADLINE || type == STR_NORMAL) return MessageType::kNotice;
@@ -54,7 +61,7 @@ RefPtr<CMessageOperator> ParseMessage(const XmlElement& message, MessageType typ
   auto result = MakeAddressed<CMessageOperator>(message, kReceived, type);
   result->m_name = message.Attr(xmpp::QN_NAME);
   result->m_body = body->BodyText();
-  result->m_stamp = Child(message, xmpp::QN_DELAY_X).Attr(xmpp::QN_STAMP);
+  result->m_stamp = DelayStamp(message);
   ReadRichText(Child(message, QN_XHTML_IM_HTML), *result);
   if (type == MessageType::kError) {
     const XmlElement& error = Child(message, QN_THIRDIM_ERROR);
@@ -67,7 +74,7 @@ RefPtr<CMessageOperator> ParseMessage(const XmlElement& message, MessageType typ
 std::vector<RefPtr<CMessageOperator>> ParseNotices(const XmlElement& message) {
   std::vector<RefPtr<CMessageOperator>> notices;
   if (MessageTypeOf(message) != MessageType::kNotice) return notices;
-  const bool normal = message.Attr(xmpp::QN_TYPE) == STR_NORMAL;
+  const bool normal = TypeOf(message) == STR_NORMAL;
 
   if (const XmlElement* subject = message.FirstNamed(xmpp::QN_SUBJECT)) {
     auto& notice = notices.emplace_back(MakeRef<CMessageOperator>(kReceived, MessageType::kNotice));
@@ -85,8 +92,7 @@ std::vector<RefPtr<CMessageOperator>> ParseNotices(const XmlElement& message) {
 
 RefPtr<CChatStateOperator> ParsePaused(const XmlElement& message) {
   // A state that the server kept while the user was away is stale.
-  if (message.Attr(xmpp::QN_TYPE) != STR_CHAT || message.FirstNamed(xmpp::QN_DELAY_X))
-    return nullptr;
+  if (TypeOf(message) != STR_CHAT || IsDelayed(message)) return nullptr;
   const XmlElement& paused = Child(message, xmpp::QN_CHATSTATE_PAUSED);
   if (paused.Attr(xmpp::QN_XMLNS) != xmpp::NS_CHATSTATE) return nullptr;
   return MakeChatState(message, CChatStateOperator::kPaused);

@@ -76,7 +76,38 @@ TEST_F(EventsTest, Messages) {
       {"<message type='groupchat'><paused " CHAT_STATES "/></message>", ""},
       {"<message type='headline'><attention xmlns='urn:xmpp:attention:0'/></message>", ""},
       {"<message type='error'><body>B</body><x xmlns='jabber:x:tamumsg'/></message>", ""},
-      {"<message><body>no type</body></message>", ""},
+      {"<message from='x'><body>no type</body></message>",
+       "event 0x12 CMessageOperator{type=7 from=x body=no type}"},
+      {"<message><subject>S</subject><body>B</body></message>",
+       "event 0x12 CMessageOperator{type=7 body=B subject=S normalNotice=1}"},
+  });
+}
+
+// Servers mark what they stored with the newer element only; the host sees one form of stamp.
+TEST_F(EventsTest, StampsOfEitherKind) {
+  const auto delayed = [](const std::string& marks) {
+    return "<message type='chat'><body>B</body>" + marks + "</message>";
+  };
+  const auto stamped = [](const std::string& stamp) {
+    return "event 0x12 CMessageOperator{body=B" + (stamp.empty() ? "" : " stamp=" + stamp) + "}";
+  };
+  const std::string old_mark = "<x xmlns='jabber:x:delay' stamp='20021009T23:00:00'/>";
+  const auto new_mark = [](const std::string& stamp) {
+    return "<delay xmlns='urn:xmpp:delay' from='x' stamp='" + stamp + "'/>";
+  };
+  Check({
+      {delayed(new_mark("2026-12-29T12:34:56Z")), stamped("20261229T12:34:56")},
+      {delayed(new_mark("2026-12-29T12:34:56.123456Z")), stamped("20261229T12:34:56")},
+      {delayed(new_mark("2026-12-31T23:30:00-01:15")), stamped("20270101T00:45:00")},
+      {delayed(new_mark("2024-03-01T01:00:00+02:00")), stamped("20240229T23:00:00")},
+      {delayed(new_mark("2026-12-29T12:34:56")), stamped("")},
+      {delayed(new_mark("29.12.2026 12:34")), stamped("")},
+      {delayed(new_mark("2026-13-29T12:34:56Z")), stamped("")},
+      {delayed(new_mark("2026-12-29T12:34:56Z") + old_mark), stamped("20021009T23:00:00")},
+      {delayed(old_mark + new_mark("2026-12-29T12:34:56Z")), stamped("20021009T23:00:00")},
+      {"<message from='b' type='chat'><paused " CHAT_STATES "/>" +
+           new_mark("2026-12-29T12:00:00Z") + "</message>",
+       ""},
   });
 }
 
