@@ -8,6 +8,7 @@
 
 #include "base/thread/clock.h"
 #include "client/answers.h"
+#include "client/compose/custom_stanza.h"
 #include "client/constants.h"
 #include "client/network.h"
 #include "client/presence_codes.h"
@@ -209,7 +210,7 @@ void SendCustomIq(const Job& job) {
   const auto& request = job.As<CCustomIqOperator>();
   if (request.m_raw) {
     Task::Launch(job.MakeTask<QueryFilterTask>(request.m_payload));
-  } else if (auto element = xmpp::XmlElement::ForStr(request.m_payload)) {
+  } else if (auto element = ComposeCustomStanza(request.m_payload)) {
     Task::Launch(job.MakeTask<QueryFilterTask>(std::move(element)));
   }
 }

@@ -71,7 +71,7 @@ struct VORKATEL_API tagPicInfo {
   std::string value;  // Identifies the picture.
 };
 
-// A request that the caller has written as XML text.
+// A request that the caller has written as XML text, for JCommand::kCustomIq.
 class VORKATEL_API CCustomIqOperator : public CProtocolInfo {
  public:
   CCustomIqOperator();
@@ -80,5 +80,8 @@ class VORKATEL_API CCustomIqOperator : public CProtocolInfo {
 
   // False: the payload is parsed, and sent only if it is one element. True: it is sent as it is.
   bool m_raw = false;
+  // One whole stanza. An iq, message or presence written without a namespace is the stream's, as
+  // are the elements in it that have none: "<iq type='get' id='d1'><query xmlns='...'/></iq>"
+  // needs no xmlns='jabber:client'. A raw payload goes out unread, so it must be right as it is.
   std::string m_payload;
 };

@@ -351,6 +351,32 @@ TEST_F(CommandsTest, ACustomIqAlwaysConsumesOneReference) {
   EXPECT_EQ(request->m_refCount, 1u);
 }
 
+// A stanza written without a namespace belongs to the stream, and the server must not read it as
+// one in none.
+TEST_F(CommandsTest, ACustomStanzaWithoutANamespaceGoesOutInTheStreams) {
+  const struct {
+    const char* payload;
+    const char* sent;
+  } kCases[] = {
+      {"<iq type='get' to='example.org' id='d1'><query "
+       "xmlns='http://jabber.org/protocol/disco#info'/></iq>",
+       "<iq type=\"get\" to=\"example.org\" id=\"d1\"><query "
+       "xmlns=\"http://jabber.org/protocol/disco#info\"/></iq>"},
+      {"<message to='b@x'><body>hi</body><x xmlns='jabber:x:data'><field/></x></message>",
+       "<message to=\"b@x\"><body>hi</body><x xmlns=\"jabber:x:data\"><field/></x></message>"},
+      {"<presence>a<status>s</status>b</presence>", "<presence>a<status>s</status>b</presence>"},
+      {"<c:iq xmlns:c='jabber:client' id='2'/>", "<iq xmlns:c=\"jabber:client\" id=\"2\"/>"},
+      {"<query xmlns='x'><iq/></query>", "<query xmlns=\"x\"><iq/></query>"},
+      {"<other id='3'><iq/></other>", "<other id=\"3\" xmlns=\"\"><iq/></other>"},
+  };
+  for (const auto& c : kCases) {
+    const auto request = MakeRef<CCustomIqOperator>(c.payload);
+    request->AddRef();
+    host_.Post(JCommand::kCustomIq, request);
+    EXPECT_THAT(Sent(), ElementsAre(c.sent)) << c.payload;
+  }
+}
+
 TEST_F(CommandsTest, ACustomIqThatTheEndOfTheStreamOvertakesStillConsumesItsReference) {
   const auto request = MakeRef<CCustomIqOperator>("<iq type='get' id='late'/>");
   host_.SetHook([&](const Report& report) {
