@@ -324,13 +324,12 @@ void CJNetWork::OnStateChange(xmpp::XmppEngine::State state) {
 
 void CJNetWork::OnConnectionStarted() {
   SetBoundJid("");
-  if (log_) log_->OnNewConnection();
-  thread_.client()->SignalLogInput.Connect(this, [this](std::string_view bytes) {
-    if (log_) log_->Received(bytes);
-  });
-  thread_.client()->SignalLogOutput.Connect(this, [this](std::string_view bytes) {
-    if (log_) log_->Sent(bytes);
-  });
+  // The previous connection may have ended in the middle of anything.
+  trace_ = {};
+  thread_.client()->SignalLogInput.Connect(
+      this, [this](std::string_view bytes) { trace_.Received(log_.get(), bytes); });
+  thread_.client()->SignalLogOutput.Connect(
+      this, [this](std::string_view bytes) { trace_.Sent(log_.get(), bytes); });
 }
 
 void CJNetWork::OnStreamOpened() {

@@ -19,6 +19,7 @@
 
 #include "base/thread/message.h"
 #include "base/thread/signal.h"
+#include "client/network_log.h"
 #include "client/room_list.h"
 #include "vorkatel/network.h"
 #include "xmpp/status.h"
@@ -32,7 +33,6 @@ namespace client {
 
 class CJListentask;
 class CJMsgNotifier;
-class CJNetworkLog;
 class CJPlugin;
 struct ConnectionFailure;
 
@@ -152,6 +152,7 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   // XMPP thread only.
   IJNetWorkEvent* event_sink_ = nullptr;
   std::unique_ptr<CJNetworkLog> log_;
+  TrafficTrace trace_;
   std::unique_ptr<CJMsgNotifier> notifier_;
   std::vector<CJPlugin*> plugins_;
   CJListentask* listener_ = nullptr;  // The task runner owns it.

@@ -19,13 +19,13 @@ std::string Frame(std::string_view direction, std::string_view bytes) {
 
 void CJNetworkLog::Received(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::string text = Frame("RECV:", received_.Apply(bytes));
+  const std::string text = Frame("RECV:", bytes);
   sink_->OnReceived(text.c_str(), static_cast<int>(text.size()));
 }
 
 void CJNetworkLog::Sent(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::string text = Frame("SEND:", sent_.Apply(bytes));
+  const std::string text = Frame("SEND:", bytes);
   sink_->OnSent(text.c_str(), static_cast<int>(text.size()));
 }
 
@@ -36,6 +36,16 @@ void CJNetworkLog::Line(const char* format, ...) {
   std::vsnprintf(line, sizeof(line), format, arguments);
   va_end(arguments);
   sink_->OnLine("%s", line);
+}
+
+void TrafficTrace::Received(CJNetworkLog* log, std::string_view bytes) {
+  if (!log) return received_.Follow(bytes);
+  log->Received(received_.Apply(bytes));
+}
+
+void TrafficTrace::Sent(CJNetworkLog* log, std::string_view bytes) {
+  if (!log) return sent_.Follow(bytes);
+  log->Sent(sent_.Apply(bytes));
 }
 
 }  // namespace client

@@ -1,7 +1,8 @@
-// Frames the XMPP traffic and lines of diagnostics for the host's log receiver. Passwords and
-// tokens are left out.
+// Frames the XMPP traffic and lines of diagnostics for the host's log receiver, and leaves
+// passwords and tokens out of the traffic.
 //
-// The network object owns it while the host has a receiver, and uses it on its thread.
+// The network object owns the log while the host has a receiver, and the trace of each connection,
+// and uses them on its thread.
 
 #pragma once
 
@@ -28,15 +29,23 @@ class CJNetworkLog final : public IJNetWorkLog {
  public:
   explicit CJNetworkLog(IJNetWorkLogSink* sink) : sink_(sink) {}
 
+  // The bytes as they are.
   void Received(std::string_view bytes) override;
   void Sent(std::string_view bytes) override;
   [[gnu::format(printf, 2, 3)]] void Line(const char* format, ...) override;
 
-  // The previous connection may have ended in the middle of anything.
-  void OnNewConnection() { received_ = sent_ = SecretFilter(); }
-
  private:
   IJNetWorkLogSink* const sink_;
+};
+
+// Both directions of one connection, on their way to the log. They are followed also while there is
+// none, so that a receiver set in the middle of a secret is shown nothing of it.
+class TrafficTrace {
+ public:
+  void Received(CJNetworkLog* log, std::string_view bytes);
+  void Sent(CJNetworkLog* log, std::string_view bytes);
+
+ private:
   SecretFilter received_;
   SecretFilter sent_;
 };

@@ -9,12 +9,16 @@ namespace {
 
 // Of elements and attributes alike, in any namespace. The last one holds a download's token.
 constexpr std::string_view kSecretNames[] = {"password", "pwd", "token", "offline-fileinfo"};
+constexpr std::string_view kCdataName = STR_CDATA_START.substr(1);
+constexpr size_t kLongestName = 16;
 constexpr std::string_view kSpace = " \t\r\n";
 constexpr int kClosingBrackets = 2;
 
-bool IsSecret(std::string_view name) {
-  if (name.starts_with('/')) return false;
-  const std::string_view local_name = name.substr(name.rfind(':') + 1);
+static_assert(kCdataName.size() <= kLongestName);
+static_assert(std::all_of(std::begin(kSecretNames), std::end(kSecretNames),
+                          [](std::string_view name) { return name.size() <= kLongestName; }));
+
+bool IsSecret(std::string_view local_name) {
   return std::count(std::begin(kSecretNames), std::end(kSecretNames), local_name) != 0;
 }
 
@@ -25,68 +29,116 @@ bool IsSpace(char c) { return kSpace.find(c) != std::string_view::npos; }
 std::string SecretFilter::Apply(std::string_view chunk) {
   std::string out;
   out.reserve(chunk.size());
-  for (const char c : chunk) Take(c, out);
+  for (const char c : chunk) Take(c, &out);
   return out;
 }
 
-void SecretFilter::Take(char c, std::string& out) {
+void SecretFilter::Follow(std::string_view chunk) {
+  while (!chunk.empty()) {
+    // Text is most of a stream, and only a tag can change what comes after it.
+    if (place_ == Place::kText) {
+      const size_t tag = chunk.find('<');
+      if (tag == std::string_view::npos) return;
+      chunk.remove_prefix(tag);
+    }
+    Take(chunk.front(), nullptr);
+    chunk.remove_prefix(1);
+  }
+}
+
+void SecretFilter::Take(char c, std::string* out) {
   if (place_ == Place::kCdata) return TakeInCdata(c, out);
+  const bool in_secret = secret_depth_ > 0;
+  bool shown = !in_secret;
   // It can mean nothing else, so a trace that began in the middle of a stanza finds its feet here.
   if (c == '<') {
-    place_ = Place::kTagName;
-    name_.clear();
+    StartTag();
+    shown = true;
   } else if (place_ == Place::kTagName) {
     TakeInTagName(c);
+    // Inside a secret the names of the tags stay, and their attributes go.
+    shown = !in_secret || place_ != Place::kTag || c == '/' || c == '>';
   } else if (place_ == Place::kTag) {
     TakeInTag(c);
+    shown = !in_secret || c == '/' || c == '>';
   } else if (place_ == Place::kValue) {
-    return TakeInValue(c, out);
-  } else if (secret_text_) {
-    return;
+    shown = TakeInValue(c) && !in_secret;
   }
-  out += c;
+  if (shown && out) *out += c;
+}
+
+void SecretFilter::StartTag() {
+  place_ = Place::kTagName;
+  name_.clear();
+  closing_ = markup_ = self_closing_ = secret_tag_ = false;
 }
 
 void SecretFilter::TakeInTagName(char c) {
-  if (IsSpace(c) || c == '>' || (c == '/' && !name_.empty())) {
-    secret_text_ = IsSecret(name_);
+  if (IsSpace(c) || c == '>' || (c == '/' && (!name_.empty() || markup_))) {
+    secret_tag_ = !closing_ && !markup_ && IsSecret(name_);
     place_ = Place::kTag;
     name_.clear();
     return TakeInTag(c);
   }
-  name_ += c;
-  if (name_ == STR_CDATA_START.substr(1)) place_ = Place::kCdata;
+  if (name_.empty() && !closing_ && !markup_) {
+    if (c == '/') {
+      closing_ = true;
+      return;
+    }
+    markup_ = c == '!' || c == '?';
+  }
+  if (c == ':' && !markup_) {
+    name_.clear();
+  } else if (name_.size() <= kLongestName) {
+    name_ += c;
+  }
+  if (name_ == kCdataName) place_ = Place::kCdata;
 }
 
 void SecretFilter::TakeInTag(char c) {
   if (c == '>') {
-    place_ = Place::kText;
+    EndTag();
   } else if (c == '/') {
-    secret_text_ = false;
+    self_closing_ = true;
   } else if (c == '"' || c == '\'') {
     place_ = Place::kValue;
     quote_ = c;
-  } else if (c != '=' && !IsSpace(c)) {
+  } else if (c == ':') {
+    name_.clear();
+  } else if (c != '=' && !IsSpace(c) && name_.size() <= kLongestName) {
     name_ += c;
   }
 }
 
-void SecretFilter::TakeInValue(char c, std::string& out) {
+void SecretFilter::EndTag() {
+  place_ = Place::kText;
+  if (markup_ || self_closing_) return;
+  if (closing_) {
+    if (secret_depth_ > 0) --secret_depth_;
+  } else if (secret_depth_ > 0 || secret_tag_) {
+    ++secret_depth_;
+  }
+}
+
+// Whether the value's character may be shown.
+bool SecretFilter::TakeInValue(char c) {
   if (c == quote_) {
     place_ = Place::kTag;
     name_.clear();
+    return true;
   }
-  if (!IsSecret(name_)) out += c;
+  return !IsSecret(name_);
 }
 
-void SecretFilter::TakeInCdata(char c, std::string& out) {
+void SecretFilter::TakeInCdata(char c, std::string* out) {
   const bool ends = c == '>' && brackets_ == kClosingBrackets;
   brackets_ = c == ']' ? std::min(brackets_ + 1, kClosingBrackets) : 0;
   if (ends) place_ = Place::kText;
-  if (!secret_text_) {
-    out += c;
+  if (!out) return;
+  if (secret_depth_ == 0) {
+    *out += c;
   } else if (ends) {
-    out += STR_CDATA_END;
+    *out += STR_CDATA_END;
   }
 }
 

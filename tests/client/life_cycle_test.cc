@@ -20,11 +20,13 @@ namespace test {
 namespace {
 
 using testing::AllOf;
+using testing::AnyOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 constexpr char kStreamEnd[] = "</stream:stream>";
@@ -407,21 +409,51 @@ TEST_F(LifeCycleTest, TheTraceLeavesOutThePasswordsOfGroupsAndRooms) {
 
 TEST(SecretFilterTest, LeavesOutOnlySecretsWhereverTheStreamIsCut) {
   // What stands between braces is secret.
-  for (const std::string stream : {
+  const std::string prefix(300, 'p');
+  for (const std::string& stream : std::vector<std::string>{
            R"(<a pwd="{it's/>}" b='pwd="1"' password = '{"2"}' c="3"/>pwd="4")",
            "<password>{1}</password>2<p:pwd xmlns:p='u/v'>{3}</p:pwd>4",
            "<token/>1<token a='2' />3<tokens>4</tokens><token\n>{5}</token>",
            "<offline-fileinfo>{1}<![CDATA[{<token>2</token>]>]}]]>{3}</offline-fileinfo>4",
            "<![CDATA[<password>1<a pwd='2]]>3<pwd>{4}</pwd>",
+           // All that an element holds is as secret as it is.
+           "<password>{ab}<b/>{cd}</password>e",
+           "<pwd>{1}<i{ a='2'}>{3}<pwd>{4}</pwd>{5}</i>{6}<!--{ 7 --}>{8}<?x{ 9?}>{10}</pwd>11<b "
+           "c='12'/>",
+           "<x:y:token a='1'>{2}<token/>{3}</x:y:token>4<" + prefix + ":pwd>{5}</" + prefix +
+               ":pwd>6<" + prefix + ">7",
        }) {
     const std::string input = std::regex_replace(stream, std::regex("[{}]"), "");
     const std::string expected = std::regex_replace(stream, std::regex("[{][^}]*[}]"), "");
     for (size_t cut = 0; cut < input.size(); ++cut) {
-      client::SecretFilter filter;
+      client::SecretFilter filter, follower;
       const std::string head = filter.Apply(input.substr(0, cut));
-      EXPECT_EQ(head + filter.Apply(input.substr(cut)), expected);
+      const std::string tail = filter.Apply(input.substr(cut));
+      EXPECT_EQ(head + tail, expected);
+      follower.Follow(input.substr(0, cut));
+      EXPECT_EQ(follower.Apply(input.substr(cut)), tail);
     }
   }
+}
+
+// The receiver may come while a secret is on its way.
+TEST_F(LifeCycleTest, AReceiverSetOnALiveConnectionSeesNoTailOfASecret) {
+  GoOnline();
+  Trace trace;
+  host_.SetHook([&](const Report&) { host_->SetLogSink(&trace); });
+  server_.Send(
+      "<presence from='first'/><message from='r@c'><x "
+      "xmlns='http://jabber.org/protocol/muc#user'><invite/><password>ses");
+  host_.AwaitEvent(JEvent::kPresence);
+  host_.SetHook(nullptr);
+  EXPECT_THAT(Describe(Receive("ame<i/>ses</password>tail</x></message>")),
+              StartsWith("event 0x21"));
+  host_->SetLogSink(nullptr);
+
+  std::string received;
+  for (const std::string& chunk : trace.received) received += chunk;
+  EXPECT_THAT(received, HasSubstr("tail"));
+  EXPECT_THAT(received, Not(AnyOf(HasSubstr("ame"), HasSubstr("ses"))));
 }
 
 TEST(NetworkLogTest, PassesBytesWholeAndLinesAsAnArgument) {
