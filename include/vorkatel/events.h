@@ -1,8 +1,9 @@
 // What IJNetWorkEvent is told: events and failures, each with a code and a data pointer.
 //
-// Above each stands what its data pointer is; it is null where nothing stands, and the code is 0
-// unless one is named. A data object is valid during the call: a host that keeps it takes a
-// reference. An event that answers a command has that command's number.
+// The comment right above a name is for that name alone, and begins with what its data pointer is:
+// a data object of the class named, the network object's IJNetWork, no pointer but a number, or
+// null. The code is 0 unless one is named. A data object is valid during the call: a host that
+// keeps it takes a reference. An event that answers a command has that command's number.
 
 #pragma once
 
@@ -35,12 +36,16 @@ struct JEvent {
     // CRosterItemOperator, or null for a roster without contacts. The code is the JState, which is
     // kLoggedIn for the roster of the log-in.
     kRoster = 0x0c,
+    // Null.
     kRemoveContact = 8,
+    // Null.
     kAddContact = 9,
+    // Null.
     kUpdateContact = 0x14,
 
     // CVCardOperator.
     kVCard = 4,
+    // Null.
     kPublishVCard = 5,
     // CPrivateOperator: what was read.
     kReadStorage = 6,
@@ -80,9 +85,11 @@ struct JEvent {
     kJoinGroup = 0x2b,
     // CExitGroupOperator.
     kLeaveGroup = 0x2d,
+    // Null.
     kRemoveMember = 0x2e,
     // CChangeManagerOperator when the group announces it; null as the answer to the command.
     kMemberRank = 0x2f,
+    // Null.
     kMemberVoice = 0x30,
     // CDestroyGroupOperator. A notice with a resource came from a member, not from the group.
     kDestroyGroup = 0x31,
@@ -99,10 +106,12 @@ struct JFailure {
   enum : int {
     // The server refused the command of that name.
 
+    // Null.
     kRoster = 1,
     // No pointer, but a JContactRefusal as an intptr_t. Also reported for an error from the own
     // server that answers no waiting request.
     kAddContact = 2,
+    // Null.
     kRemoveContact = 3,
     // CRoomCfgOperator, or null when no request was waiting.
     kConfigureRoom = 5,
@@ -110,19 +119,27 @@ struct JFailure {
     kKick = 6,
     // CPrivateOperator. Also reported, with nothing sent, for a name that is no XML name.
     kWriteStorage = 7,
+    // Null.
     kReadStorage = 8,
     // CVCardOperator, with the JID.
     kVCard = 9,
+    // Null.
     kPublishVCard = 0x0a,
+    // Null.
     kPrivacyLists = 0x0d,
     // CPrivacyOperator, or null when no request was waiting.
     kBlockList = 0x0e,
+    // Null.
     kUpdateContact = 0x0f,
     // CQueryRoomOperator.
     kRoomInfo = 0x10,
+    // Null.
     kFindUser = 0x12,
+    // Null.
     kRemoveMember = 0x13,
+    // Null.
     kMemberRank = 0x14,
+    // Null.
     kMemberVoice = 0x15,
     // CDestroyGroupOperator.
     kDestroyGroup = 0x16,
@@ -130,22 +147,34 @@ struct JFailure {
     // The command's data object, if it has one. The code is a JTimeout.
     kTimedOut = 0x17,
 
+    // Null.
     // The connection could not be made, or broke. The code is a JConnectionError. When the socket
     // failed the state stays as it is, until the host logs out.
     kConnection = 0x18,
 
     // The stream ended, and JState::kClosed follows.
 
+    // Null.
     kMalformedXml = 0x19,
+    // Null.
     kStreamError = 0x1a,
-    kResourceConflict = 0x1b,  // Someone logged in with the same JID and resource.
+    // Null. Someone logged in with the same JID and resource.
+    kResourceConflict = 0x1b,
+    // Null.
     kVersion = 0x1c,
-    kUnauthorized = 0x1d,  // The password is wrong.
+    // Null. The password is wrong.
+    kUnauthorized = 0x1d,
+    // Null.
     kTls = 0x1e,
+    // Null.
     kAuthentication = 0x1f,
+    // Null.
     kBind = 0x20,
+    // Null.
     kStreamClosed = 0x21,
+    // Null.
     kSocket = 0x22,
+    // Null.
     kBindRefused = 0x23,
   };
 };
