@@ -40,6 +40,8 @@ fs::path LibraryFolder() {
 std::string Configuration(const ProsodyOptions& options) {
   const Certificate certificate = IssueCertificate(options.certificate_flaw);
   std::string text = kSettings;
+  // Still among the modules.
+  if (options.offline_messages) text += "  mod_offline: {}\n";
   text += "hosts: [" + Quoted(kServerName) + "]\n";
   text += "certfiles: [" + Quoted(certificate.file) + ", " + Quoted(certificate.key_file) + "]\n";
   text += "ca_file: " + Quoted(AuthorityFile()) + "\n";

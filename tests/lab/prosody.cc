@@ -6,9 +6,10 @@
 namespace lab {
 namespace {
 
+constexpr char kModules[] =
+    R"("roster", "saslauth", "tls", "disco", "private", "vcard", "blocklist", "ping")";
 constexpr char kSettings[] = R"(
 run_as_root = true
-modules_enabled = { "roster", "saslauth", "tls", "disco", "private", "vcard", "blocklist", "ping" }
 modules_disabled = { "s2s", "s2s_auth_certs" }
 authentication = "internal_plain"
 network_settings = { nagle = false }
@@ -55,6 +56,8 @@ void Prosody::WriteAccount(const std::string& account, const ProsodyOptions& opt
 std::filesystem::path Prosody::WriteConfiguration(const ProsodyOptions& options) const {
   const Certificate certificate = IssueCertificate(options.certificate_flaw);
   std::string text = kSettings;
+  text += "modules_enabled = { " + std::string(kModules) +
+          (options.offline_messages ? ", \"offline\"" : "") + " }\n";
   text += "data_path = " + Quoted(folder_) + "\n";
   text += "certificates = " + Quoted(folder_) + "\n";
   text += "interfaces = { " + Quoted(kServerIp) + " }\n";

@@ -17,6 +17,9 @@ struct ProsodyOptions {
   std::vector<std::string> accounts = {"alice", "bob", "carol"};
   // Pairs of accounts that start on each other's roster, subscribed both ways.
   std::vector<std::pair<std::string, std::string>> friends;
+  // Whether the server keeps messages for an account that is offline, and hands them over at its
+  // next log-in.
+  bool offline_messages = false;
   Flaw certificate_flaw = Flaw::kNone;
   uint16_t port = 5222;
   // Lua for the global section of its configuration, where it overrides the lab's settings.

@@ -5,13 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <regex>
 
 #include "tests/lab/ejabberd.h"
 #include "tests/lab/lab.h"
 #include "tests/lab/prosody.h"
+#include "tests/lab/standard_client.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -19,8 +23,12 @@ namespace {
 using lab::Prosody;
 using test::RecordingHost;
 using test::Report;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+using testing::StartsWith;
 
 std::unique_ptr<lab::Server> StartServer(const lab::ProsodyOptions& options = {}) {
   if (std::getenv("VORKATEL_EJABBERD")) return std::make_unique<lab::Ejabberd>(options);
@@ -78,6 +86,27 @@ class User : public RecordingHost {
 
  private:
   const std::string name_;
+};
+
+// What the network object read, as one text.
+class Trace final : public IJNetWorkLogSink {
+ public:
+  void OnReceived(const char* text, int length) override {
+    constexpr std::string_view kFrame = "RECV:\n";
+    const std::lock_guard lock(mutex_);
+    received_.append(text + kFrame.size(), length - kFrame.size() - 1);
+  }
+  void OnSent(const char*, int) override {}
+  void OnLine(const char*, ...) override {}
+
+  std::string received() {
+    const std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string received_;
 };
 
 TEST(MessagingTest, RunsInTheSharedLibrary) {
@@ -154,6 +183,69 @@ TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
 
   server->Restart();
   alice.GoOnline();
+}
+
+// Bob uses a standard client, which writes what such clients write, and sees what they see.
+TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
+  const auto server = StartServer({.friends = {{"alice", "bob"}}, .offline_messages = true});
+  lab::StandardClient bob("bob", *server);
+  User alice("alice", *server);
+  const std::string bobs = Prosody::Jid("bob");
+  const auto from_bob = [&](const std::string& body) {
+    return alice
+        .Await<CMessageOperator>(JEvent::kMessage, [&](auto& o) { return o.m_body == body; })
+        .m_from;
+  };
+
+  // The server has kept the first once it has passed on the second.
+  bob.Do("send chat " + alice.jid() + " while you were out");
+  bob.Do("send chat " + bobs + " kept");
+  bob.LinesUntil("message " + bobs + "/");
+  alice.GoOnline();
+  EXPECT_THAT(alice
+                  .Await<CMessageOperator>(JEvent::kMessage,
+                                           [](auto& o) { return o.m_body == "while you were out"; })
+                  .m_stamp,
+              MatchesRegex("20[0-9]{6}T[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+
+  for (const std::string type : {"normal", "none"}) {
+    bob.Do("send " + type + " " + alice.jid() + " typed " + type);
+    EXPECT_THAT(from_bob("typed " + type), StartsWith(bobs + "/"));
+  }
+
+  Trace trace;
+  alice->SetLogSink(&trace);
+  alice.Send<CCustomIqOperator>(JCommand::kCustomIq, [](auto& o) {
+    o.m_payload =
+        "<iq type='get' to='lab.example' id='d1'>"
+        "<query xmlns='http://jabber.org/protocol/disco#info'/></iq>";
+    o.AddRef();
+  });
+  const std::regex answer(R"(<iq [^>]*id=['"]d1['"][^>]*>)");
+  std::string received;
+  std::smatch found;
+  ASSERT_TRUE(lab::WaitFor([&] {
+    received = trace.received();
+    return std::regex_search(received, found, answer) &&
+           found.str().find("result") != std::string::npos;
+  }));
+  alice->SetLogSink(nullptr);
+  EXPECT_THAT(found.suffix().str(), StartsWith("<query xmlns=")) << found.str();
+  alice.Send<CMessageOperator>(JCommand::kMessage,
+                               [&](auto& o) { o.m_to = bobs, o.m_body = "still here"; });
+  bob.LinesUntil("message " + alice.full_jid() + " chat still here");
+  EXPECT_EQ(alice->GetState(), JState::kOnline);
+
+  alice.LogOut();
+  bob.LinesUntil("presence " + alice.full_jid() + " unavailable");
+  ASSERT_EQ(alice->Login(alice.jid(), Prosody::Password("alice"), "home", JShow::kNone,
+                         JLoginFlag::kPlain),
+            0);
+  alice.AwaitState(JState::kOnline);
+  alice.Send<CMessageOperator>(JCommand::kMessage,
+                               [&](auto& o) { o.m_to = bobs, o.m_body = "unseen"; });
+  EXPECT_THAT(bob.LinesUntil("message " + alice.full_jid() + " chat unseen"),
+              Not(Contains("presence " + alice.full_jid() + " available")));
 }
 
 TEST(MessagingTest, ChatArrivesWholeAndInOrderThoughTheSenderLeavesAtOnce) {
