@@ -41,6 +41,8 @@ class User : public RecordingHost {
       : RecordingHost(settings), name_(name) {}
   User(const std::string& name, const lab::Server& server)
       : User(name, Settings(lab::kServerName, server.port())) {}
+  // Before this class's part is gone, while the network object may still be calling it.
+  ~User() override { Destroy(); }
 
   std::string jid() const { return Prosody::Jid(name_); }
   std::string full_jid() const { return jid() + "/home"; }
