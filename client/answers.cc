@@ -62,6 +62,11 @@ void OnRoster(const Answer& answer) {
   network.CompleteLogin();
 }
 
+void OnRosterRefused(const Answer& answer) {
+  Fail<JFailure::kRoster>(answer);
+  answer.network.CompleteLogin();
+}
+
 void OnContactRefused(const Answer& answer) {
   const intptr_t reason = ParseContactRefusal(answer.element);
   answer.network.ReportFailure(JFailure::kAddContact, 0, reinterpret_cast<void*>(reason));
@@ -101,7 +106,7 @@ struct Outcomes {
 
 constexpr Outcomes kOutcomes[] = {
     {IqKind::kRosterPush, nullptr, Fail<JFailure::kRoster>, OnRoster<CRosterItemOperator::kPushed>},
-    {IqKind::kRoster, OnRoster<CRosterItemOperator::kComplete>, Fail<JFailure::kRoster>},
+    {IqKind::kRoster, OnRoster<CRosterItemOperator::kComplete>, OnRosterRefused},
     {IqKind::kAddContact, Succeed<JEvent::kAddContact>, OnContactRefused},
     {IqKind::kRemoveContact, Succeed<JEvent::kRemoveContact>, Fail<JFailure::kRemoveContact>},
     {IqKind::kUpdateContact, Succeed<JEvent::kUpdateContact>, Fail<JFailure::kUpdateContact>},

@@ -87,6 +87,11 @@ template <IqKind kind, Timeout timeout = kTimed>
 void Ask(const Job& job) {
   auto task = job.MakeTask<CJIqTask>(kind);
   Limit(job, *task, timeout);
+  if constexpr (kind == IqKind::kRoster) {
+    // A log-in that waits for the roster goes on without it, once the host has heard why.
+    task->SignalFailure.Connect(
+        &job.network, [&network = job.network](int, CProtocolInfo*) { network.CompleteLogin(); });
+  }
   task->SignalResult.Connect(&job.network, std::bind_front(HandleIq, std::ref(job.network)));
   task->SetInfo(job.object.get());
   Task::Launch(std::move(task));

@@ -106,7 +106,8 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   int Report(int event, int code = 0, void* data = nullptr);
   int ReportFailure(int failure, int code = 0, void* data = nullptr);
 
-  // Goes online, if the roster was all that the log-in waited for.
+  // Goes online, if the roster was all that the log-in waited for: when it came, or when the host
+  // has been told why it will not.
   void CompleteLogin();
 
   void OnMessage(base::Message& message) override;

@@ -1,5 +1,7 @@
 #include "client/tasks/iq_task.h"
 
+#include <utility>
+
 #include "client/compose/account_iq.h"
 #include "client/compose/fields.h"
 #include "client/compose/room_iq.h"
@@ -22,10 +24,13 @@ struct Rules {
   std::optional<int> timeout_code;
   Task::State without_data = Task::kError;  // What follows when there is nothing to send.
   bool signals_answer = true;
+  // Whether the answer to the request that goes out again after the time-out is awaited. The log-in
+  // counts on the roster, which the server may only be slow to send.
+  bool awaits_second_answer = false;
 };
 
 constexpr Rules kRules[] = {
-    {IqKind::kRoster, JTimeout::kRoster},
+    {IqKind::kRoster, JTimeout::kRoster, Task::kError, true, /*awaits_second_answer=*/true},
     {IqKind::kAddContact, kUnreported},
     {IqKind::kRemoveContact, kUnreported},
     {IqKind::kUpdateContact, kUnreported},
@@ -168,15 +173,21 @@ bool CJIqTask::HandleStanza(const XmlElement& stanza) {
 }
 
 bool CJIqTask::OnAnswer(const XmlElement& answer, IqStatus status) {
-  const XmlElement* const payload =
-      kind_ == IqKind::kRoster ? answer.FirstNamed(xmpp::QN_ROSTER_QUERY) : &answer;
+  const XmlElement* payload = &answer;
+  if (kind_ == IqKind::kRoster) {
+    payload = answer.FirstNamed(xmpp::QN_ROSTER_QUERY);
+    // A refusal need not repeat the query.
+    if (!payload && status == IqStatus::kError) payload = &answer;
+  }
   if (!payload) return false;
   if (RulesOf(kind_).signals_answer) SignalResult(*payload, kind_, status, data_.get());
   return true;
 }
 
 int CJIqTask::OnTimeout() {
-  answered_ = true;
+  // The request has gone out again, and has been reported as late already.
+  if (std::exchange(timed_out_, true)) return kDone;
+  answered_ = !RulesOf(kind_).awaits_second_answer;
   const bool reads_data = kind_ != IqKind::kReadStorage && kind_ != IqKind::kPrivacyLists;
   if (const std::optional<int> code = RulesOf(kind_).timeout_code) {
     SignalFailure(*code, reads_data ? data_.get() : nullptr);

@@ -30,7 +30,8 @@ class CJIqTask : public xmpp::XmppTask {
 
   // With the whole answer; for IqKind::kRoster with its query.
   base::Signal<const xmpp::XmlElement&, IqKind, IqStatus, CProtocolInfo*> SignalResult;
-  // With a JTimeout. The request then goes out once more, and the task ends without waiting.
+  // With a JTimeout. The request then goes out once more, and the task ends without waiting, but
+  // for the roster, whose answer it awaits for one more time-out.
   base::Signal<int, CProtocolInfo*> SignalFailure;
 
  protected:
@@ -54,6 +55,7 @@ class CJIqTask : public xmpp::XmppTask {
   std::string request_id_;  // Empty until the request is sent.
   std::string addressee_;
   bool answered_ = false;
+  bool timed_out_ = false;
 };
 
 }  // namespace client

@@ -109,6 +109,60 @@ TEST_F(LifeCycleTest, TheFirstPresenceFollowsTheShowCode) {
   }
 }
 
+TEST_F(TimedLifeCycleTest, ALoginEndsOnlineWhenTheRosterIsLateOrRefused) {
+  constexpr char kOnline[] =
+      "event 0x3 code 1; event 0x1 code 4; "
+      "event 0xf code 1 CStatusOperator{jid=alice@example.org/home show=0}";
+  constexpr char kUnavailable[] =
+      "<error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+      "</error>";
+  const struct {
+    std::string answer;  // To the roster request; empty for none.
+    std::string failure;
+  } kCases[] = {
+      {"", "failure 0x17 code 5"},
+      {"<iq type='error' id='$ID'>" + std::string(kUnavailable) + "</iq>", "failure 0x1"},
+      {"<iq type='error' id='$ID'><query xmlns='jabber:iq:roster'/>" + std::string(kUnavailable) +
+           "</iq>",
+       "failure 0x1"},
+  };
+  server_.AutoReply("vcard-temp", "<iq type='result' id='$ID'/>");
+  host_->GetMsgNotifier()->Attach(&host_);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.failure);
+    ASSERT_EQ(Login(JLoginFlag::kPlain), 0);
+    EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 3");
+    const std::string roster_id = AttributeOf(server_.NextStanza(), "id");
+    std::vector<std::string> sent;
+    if (c.answer.empty()) {
+      EXPECT_THAT(Sent(), IsEmpty());
+      clock_.Advance(61'000);
+      // One round trip lets the timer fire, the other lets the request go out again.
+      sent = Sent();
+    } else {
+      server_.Send(ReplaceAll(c.answer, "$ID", roster_id));
+    }
+    EXPECT_EQ(NextReports(4), c.failure + "; " + kOnline);
+    EXPECT_EQ(host_->GetState(), JState::kOnline);
+    for (std::string& stanza : Sent()) sent.push_back(std::move(stanza));
+    if (c.answer.empty()) {
+      EXPECT_THAT(sent,
+                  ElementsAre(HasSubstr("id=\"" + roster_id + "\""), StartsWith("<presence>")));
+    } else {
+      EXPECT_THAT(sent, ElementsAre(StartsWith("<presence>")));
+    }
+    EXPECT_THAT(Describe(Receive(kSystemMessage)), StartsWith("notification"));
+
+    // The answer to the request that went out again still counts.
+    const std::vector<Report> late = Receive(ReplaceAll(kEmptyRoster, "$ID", roster_id));
+    EXPECT_EQ(Describe(late), c.answer.empty() ? "event 0xc code 4" : "");
+    host_.LogOut();
+    ASSERT_TRUE(server_.WaitForDisconnect());
+    server_.TakeStanzas();
+    host_.Take();
+  }
+}
+
 TEST_F(LifeCycleTest, ARosterPushCompletesTheLoginAndNotificationsWaitForThat) {
   host_->GetMsgNotifier()->Attach(&host_);
   Login(JLoginFlag::kPlain);

@@ -225,16 +225,31 @@ TEST_F(TasksTest, EachRequestTakesOneAnswerWithItsIdAndAKnownType) {
   EXPECT_EQ(card->m_refCount, 1u);
 }
 
-TEST_F(TasksTest, ARosterAnswerWithoutItsQueryLeavesTheRequestToTimeOutAndGoOutAgain) {
+TEST_F(TasksTest, TheRosterRequestTakesARefusalOrTheAnswerToItsSecondSending) {
   Request(IqKind::kRoster, nullptr, 60);
-  EXPECT_EQ(SentId(), "alice_2");
-  alice_.Receive("<iq type='error' id='alice_2'/>");
-  simulation_.RunFor(59'000);
-  EXPECT_THAT(TakeSignals(), IsEmpty());
-  simulation_.RunFor(2'000);
-  EXPECT_THAT(TakeSignals(), ElementsAre("timeout 5"));
-  EXPECT_EQ(SentId(), "alice_2");
+  alice_.Receive("<iq type='error' id='" + SentId() + "'/>");
+  EXPECT_THAT(TakeSignals(), ElementsAre("iq other"));
   EXPECT_TRUE(AllTasksEnded());
+
+  for (const bool answered : {true, false}) {
+    Request(IqKind::kRoster, nullptr, 60);
+    const std::string id = SentId();
+    simulation_.RunFor(59'000);
+    EXPECT_THAT(TakeSignals(), IsEmpty());
+    simulation_.RunFor(2'000);
+    EXPECT_THAT(TakeSignals(), ElementsAre("timeout 5"));
+    EXPECT_EQ(SentId(), id);
+    if (answered) {
+      alice_.Receive("<iq type='result' id='" + id + "'><query xmlns='jabber:iq:roster'/></iq>");
+      EXPECT_THAT(TakeSignals(), ElementsAre("query result"));
+    } else {
+      // The lateness has been reported, and the request does not go out a third time.
+      simulation_.RunFor(61'000);
+      EXPECT_THAT(TakeSignals(), IsEmpty());
+      EXPECT_THAT(alice_.TakeSent(), IsEmpty());
+    }
+    EXPECT_TRUE(AllTasksEnded());
+  }
 }
 
 TEST_F(TasksTest, ASlowReceiverDoesNotTurnAnAnswerIntoATimeout) {
