@@ -148,8 +148,9 @@ struct JFailure {
     kTimedOut = 0x17,
 
     // Null.
-    // The connection could not be made, or broke. The code is a JConnectionError. When the socket
-    // failed the state stays as it is, until the host logs out.
+    // The connection could not be made, or broke. The code is a JConnectionError. A log-in that
+    // fails so ends with JState::kClosed; a connection that breaks later keeps its state until the
+    // host logs out.
     kConnection = 0x18,
 
     // The stream ended, and JState::kClosed follows.

@@ -106,8 +106,11 @@ class IJNetWork {
   //
   //   kState (kLoggedIn), kRoster, kLoginDuration, kState (kOnline), kPresence (the own)
   //
-  // with kVCard (the own) among them; or, with kQuickOnline, only kState (kOnline). Otherwise one
-  // of the failures from JFailure::kConnection on is reported.
+  // with kVCard (the own) among them; or, with kQuickOnline, only kState (kOnline). A roster that
+  // the server refuses, or does not send within a minute, is reported as JFailure::kRoster or
+  // JFailure::kTimedOut in place of kRoster, and the rest follows all the same; a roster that comes
+  // later still is reported then. A log-in that fails reports one of the failures from
+  // JFailure::kConnection on, and ends with kState (kClosed), after which it may be tried again.
   //
   // Returns 0, also when a log-in is under way or done, and then does nothing. Returns -1 until the
   // previous connection has been logged out of and has closed.

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 
+#include "base/net/socket_server.h"
 #include "base/thread/thread.h"
 #include "client/attributes.h"
 #include "client/connection_failure.h"
@@ -60,6 +63,31 @@ class LifeCycleTest : public HostTest {
 };
 
 class TimedLifeCycleTest : protected WithFakeClock, public LifeCycleTest {};
+
+// A loopback port that refuses every connection while this lives: bound, and never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    thread_.Start();
+    thread_.Invoke([this] {
+      socket_ = thread_.socketserver()->CreateAsyncSocket(base::SocketType::kStream);
+      if (socket_ && socket_->Bind({base::kLoopbackIP, 0}) == 0) {
+        port_ = socket_->GetLocalAddress().port();
+      }
+    });
+    if (port_ == 0) throw std::runtime_error("no port to refuse with");
+  }
+  ~RefusingPort() {
+    thread_.Invoke([this] { socket_.reset(); });
+  }
+
+  int port() const { return port_; }
+
+ private:
+  base::Thread thread_;
+  std::unique_ptr<base::AsyncSocket> socket_;
+  int port_ = 0;
+};
 
 TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   std::string jid = "untouched";
@@ -230,6 +258,47 @@ TEST(ConnectionFailureTest, SocketErrorsBecomeCodes) {
   using Error = xmpp::XmppEngine::Error;
   EXPECT_EQ(client::FailureOfEngine(Error::kSocket, nullptr).failure, 0x22);
   EXPECT_EQ(client::FailureOfEngine(Error::kMissingUsername, nullptr).failure, 0x18);
+}
+
+TEST_F(LifeCycleTest, AFailedConnectionEndsTheLoginSoThatTheNextOneGetsThrough) {
+  const RefusingPort refusing;
+  LoginScript silent_after_tls;
+  silent_after_tls.auth.clear();
+  const struct {
+    std::string name;
+    std::function<void()> fail;
+    std::string reports;
+  } kCases[] = {
+      {"refused",
+       [&] {
+         const auto settings = RecordingHost::Settings("127.0.0.1", refusing.port());
+         host_->SetNetSettings(&settings);
+         ASSERT_EQ(Login(), 0);
+       },
+       "failure 0x18 code 5; event 0x1 code 6"},
+      {"hung up in the log-in",
+       [&] {
+         server_.SetScript(silent_after_tls);
+         ASSERT_EQ(Login(), 0);
+         ASSERT_TRUE(server_.WaitForLoginPiece("<auth"));
+         server_.Hangup();
+       },
+       "failure 0x18; event 0x1 code 6"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.fail();
+    EXPECT_EQ(NextReports(2), c.reports);
+    EXPECT_EQ(host_->GetState(), JState::kClosed);
+
+    const auto settings = RecordingHost::Settings("127.0.0.1", server_.address().port());
+    host_->SetNetSettings(&settings);
+    server_.SetScript({});
+    GoOnline();
+    host_.LogOut();
+    ASSERT_TRUE(server_.WaitForDisconnect());
+    server_.TakeStanzas();
+  }
 }
 
 TEST_F(LifeCycleTest, ALostConnectionNeedsALogoutBeforeTheNextLogin) {

@@ -97,6 +97,13 @@ std::vector<std::string> ScriptedXmppServer::login_transcript() const {
   return login_transcript_;
 }
 
+bool ScriptedXmppServer::WaitForLoginPiece(std::string_view needle, int wait_ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] {
+    return !login_transcript_.empty() && login_transcript_.back().find(needle) != std::string::npos;
+  });
+}
+
 bool ScriptedXmppServer::connected() const {
   const std::lock_guard lock(mutex_);
   return connected_;
@@ -151,8 +158,8 @@ void ScriptedXmppServer::OnPiece(std::string piece) {
     login_transcript_.push_back(std::move(piece));
   } else {
     stanzas_.push_back(std::move(piece));
-    changed_.notify_all();
   }
+  changed_.notify_all();
 }
 
 bool ScriptedXmppServer::ApplyRules(const std::string& stanza) {

@@ -59,6 +59,8 @@ class ScriptedXmppServer : private base::HasSlots {
   std::string NextStanza(int wait_ms = kDefaultWaitMs);
   // All that the client sent up to its session request, piece by piece.
   std::vector<std::string> login_transcript() const;
+  // Until the last piece of the log-in so far contains `needle`.
+  bool WaitForLoginPiece(std::string_view needle, int wait_ms = kDefaultWaitMs);
 
   bool connected() const;
   bool WaitForDisconnect(int wait_ms = kDefaultWaitMs);
