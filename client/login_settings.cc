@@ -22,8 +22,8 @@ xmpp::XmppClientSettings MakeLoginSettings(const tagJNetSettings& block, const s
 
   settings.use_proxy = true;
   settings.proxy_type = static_cast<base::ProxyType>(block.proxyType);
-  settings.proxy_host = base::ReadField(block.proxyHost);
-  settings.proxy_port = block.proxyPort;
+  settings.proxy_address =
+      base::SocketAddress(base::ReadField(block.proxyHost), block.proxyPort, /*resolve=*/true);
   settings.proxy_user = base::ReadField(block.proxyUser);
   if (!settings.proxy_user.empty()) {
     settings.proxy_password = base::CryptString(base::ReadField(block.proxyPassword));

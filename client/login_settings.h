@@ -10,7 +10,7 @@
 
 namespace client {
 
-// Resolves the server's name, and blocks for as long as that takes.
+// Looks up the names of the server and of the proxy, and blocks for as long as that takes.
 xmpp::XmppClientSettings MakeLoginSettings(const tagJNetSettings& block, const std::string& jid,
                                            const std::string& password, const std::string& resource,
                                            int flags);

@@ -200,9 +200,14 @@ int CJNetWork::PostCommand(int command, int parameter, CProtocolInfo* data, int 
 
 void CJNetWork::SetNetSettings(const tagJNetSettings* settings) {
   if (!settings) return;
+  // Looked up here, as the server's name is in Login, since the XMPP thread must not wait for a
+  // name server.
+  std::optional<base::ProxyInfo> proxy;
+  if (settings->connectionType == tagJNetSettings::kThroughProxy) proxy = MakeProxyInfo(*settings);
   {
     const std::lock_guard lock(mutex_);
     settings_ = *settings;
+    proxy_ = std::move(proxy);
   }
   thread_.Invoke([this] { ShareProxy(); });
 }
@@ -376,11 +381,10 @@ void CJNetWork::ShareServerList() {
 
 void CJNetWork::ShareProxy() {
   std::unique_lock lock(mutex_);
-  const tagJNetSettings block = settings_;
+  const std::optional<base::ProxyInfo> proxy = proxy_;
   lock.unlock();
   p2p::P2pTrans* const front_end = p2p::P2pTrans::Current();
-  if (!front_end || block.connectionType != tagJNetSettings::kThroughProxy) return;
-  front_end->port_allocator()->SetProxy(/*user_agent=*/"", MakeProxyInfo(block));
+  if (front_end && proxy) front_end->port_allocator()->SetProxy(/*user_agent=*/"", *proxy);
 }
 
 void CJNetWork::ReleaseFrontEnd() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/net/proxy_info.h"
 #include "base/thread/message.h"
 #include "base/thread/signal.h"
 #include "client/network_log.h"
@@ -149,6 +150,7 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   bool retired_ = false;          // No log-in may follow.
   std::optional<std::string> bound_jid_;
   tagJNetSettings settings_ = {};
+  std::optional<base::ProxyInfo> proxy_;  // From settings_, with its address looked up.
 
   // XMPP thread only.
   IJNetWorkEvent* event_sink_ = nullptr;

@@ -25,8 +25,9 @@ struct XmppClientSettings {
   int protocol = 1;
 
   base::ProxyType proxy_type = base::ProxyType::kNone;
-  std::string proxy_host;
-  int proxy_port = 80;
+  // Looked up by whoever makes the settings: the XMPP thread never waits for a name server, and a
+  // name without an address makes the connection fail.
+  base::SocketAddress proxy_address{"", 80};
   bool use_proxy = false;  // Without it the proxy fields are ignored.
   std::string proxy_user;
   base::CryptString proxy_password;

@@ -18,10 +18,11 @@ std::unique_ptr<base::SSLAdapter> CreateSocketChain(const XmppClientSettings& se
       base::Thread::Current()->socketserver()->CreateAsyncSocket(base::SocketType::kStream);
   if (!socket) return nullptr;
   if (settings.use_proxy) {
-    const base::ProxyInfo proxy{
-        settings.proxy_type,
-        base::SocketAddress(settings.proxy_host, settings.proxy_port, /*resolve=*/true),
-        settings.proxy_user, settings.proxy_password};
+    base::SocketAddress address = settings.proxy_address;
+    // Left alone, the socket would look the name up.
+    if (address.IsUnresolved()) address = base::SocketAddress(0, address.port());
+    const base::ProxyInfo proxy{settings.proxy_type, address, settings.proxy_user,
+                                settings.proxy_password};
     socket = base::WrapInProxy(std::move(socket), proxy, /*user_agent=*/"");
   }
   return g_tls_factory.load()(std::move(socket));

@@ -1,12 +1,15 @@
 #include "base/net/socket_address.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "base/net/host.h"
 
 namespace base {
 namespace {
+
+constinit std::atomic<SocketAddress::NameLookUp> g_name_look_up = &host::LookUp;
 
 struct Block {
   bool Holds(uint32_t ip) const { return (ip ^ first) >> (32 - prefix_bits) == 0; }
@@ -90,7 +93,11 @@ uint32_t SocketAddress::StringToIP(std::string_view text, bool resolve) {
   if (text.empty() || text.find('\0') != std::string_view::npos) return 0;
   const std::string name(text);
   const uint32_t ip = host::ParseAddress(name);
-  return ip == 0 && resolve ? host::LookUp(name) : ip;
+  return ip == 0 && resolve ? g_name_look_up.load()(name) : ip;
+}
+
+SocketAddress::NameLookUp SocketAddress::SetNameLookUp(NameLookUp look_up) {
+  return g_name_look_up.exchange(look_up);
 }
 
 std::string SocketAddress::IPToString(uint32_t ip) {

@@ -71,6 +71,10 @@ class SocketAddress {
 
   // 0 on failure.
   static uint32_t StringToIP(std::string_view text, bool resolve = false);
+  // For tests: stands in for the system's lookup of names, in every thread. Returns the one that it
+  // replaces.
+  using NameLookUp = uint32_t (*)(const std::string& name);
+  static NameLookUp SetNameLookUp(NameLookUp look_up);
   static std::string IPToString(uint32_t ip);
   static std::string GetHostname();
   static bool GetLocalIPs(std::vector<uint32_t>* ips);

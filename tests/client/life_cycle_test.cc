@@ -1,10 +1,13 @@
 // The network object from its creation to its end, and under the host's threads.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -301,6 +304,75 @@ TEST_F(LifeCycleTest, AFailedConnectionEndsTheLoginSoThatTheNextOneGetsThrough) 
   }
 }
 
+// While it lives, a name that ends in ".slow" takes until Release to be looked up, and then stands
+// for loopback.
+class SlowNames {
+ public:
+  SlowNames() : previous_(base::SocketAddress::SetNameLookUp(&LookUp)) { instance_ = this; }
+  ~SlowNames() {
+    Release();
+    base::SocketAddress::SetNameLookUp(previous_);
+    instance_ = nullptr;
+  }
+
+  bool AwaitLookUp() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return looking_up_; });
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static uint32_t LookUp(const std::string& name) {
+    if (!name.ends_with(".slow")) return instance_->previous_(name);
+    std::unique_lock lock(instance_->mutex_);
+    instance_->looking_up_ = true;
+    instance_->changed_.notify_all();
+    instance_->changed_.wait(lock, [] { return instance_->released_; });
+    return base::kLoopbackIP;
+  }
+
+  static inline SlowNames* instance_ = nullptr;
+  const base::SocketAddress::NameLookUp previous_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool looking_up_ = false;
+  bool released_ = false;
+};
+
+TEST_F(LifeCycleTest, ASlowProxyNameHoldsUpOnlyTheThreadThatGaveIt) {
+  const RefusingPort refusing;
+  tagJNetSettings proxied = RecordingHost::Settings("127.0.0.1", server_.address().port());
+  proxied.connectionType = tagJNetSettings::kThroughProxy;
+  proxied.proxyType = static_cast<int>(base::ProxyType::kHttps);
+  std::strcpy(proxied.proxyHost, "proxy.slow");
+  proxied.proxyPort = refusing.port();
+  GoOnline();
+
+  // Whether the XMPP thread still serves others while `call` waits for the name.
+  const auto others_go_on = [this](const std::function<void()>& call) {
+    SlowNames slow;
+    std::thread caller(call);
+    if (!slow.AwaitLookUp()) throw std::runtime_error("the name was not looked up");
+    auto waiting = std::async(std::launch::async, [this] {
+      return host_->ExecuteCommand(JCommand::kPing, 0, nullptr, 0);
+    });
+    const bool returned = waiting.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    slow.Release();
+    caller.join();
+    return returned;
+  };
+
+  // Online, for the peer-to-peer sessions.
+  EXPECT_TRUE(others_go_on([&] { host_->SetNetSettings(&proxied); }));
+  host_.LogOut();
+  EXPECT_TRUE(others_go_on([&] { Login(); }));
+  EXPECT_EQ(NextReports(2), "failure 0x18 code 5; event 0x1 code 6");
+}
+
 TEST_F(LifeCycleTest, ALostConnectionNeedsALogoutBeforeTheNextLogin) {
   GoOnline();
   server_.Send("<message type='chat'><body>last words</body></message>" + StreamError("conflict"));
@@ -476,7 +548,7 @@ TEST(LoginSettingsTest, TextsEndWithTheirFieldAndCredentialsNeedAUser) {
   EXPECT_FALSE(settings().use_proxy);
 
   block.connectionType = tagJNetSettings::kThroughProxy;
-  EXPECT_EQ(settings().proxy_host.size(), 256u);
+  EXPECT_EQ(settings().proxy_address.hostname().size(), 256u);
   EXPECT_EQ(settings().proxy_user.size(), 256u);
   EXPECT_EQ(settings().proxy_password.GetLength(), 256u);
   block.proxyUser[0] = '\0';

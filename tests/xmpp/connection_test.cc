@@ -300,8 +300,7 @@ TEST_F(ConnectionTest, DisconnectRightAfterLoginNeverConnects) {
 }
 
 TEST_F(ConnectionTest, ProxyFieldsCountOnlyWhenAskedFor) {
-  settings.proxy_host = "127.0.0.1";
-  settings.proxy_port = 9;
+  settings.proxy_address = base::SocketAddress("127.0.0.1", 9);
   const struct {
     bool use_proxy;
     base::ProxyType type;

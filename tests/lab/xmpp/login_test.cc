@@ -130,8 +130,9 @@ TEST(XmppLabTest, LogsInDirectlyAndThroughBothProxiesAndSaysItsLastWords) {
     XmppClientSettings settings = SettingsFor("alice", prosody);
     settings.use_proxy = route.proxy != nullptr;
     settings.proxy_type = route.type;
-    settings.proxy_host = lab::kServerName;
-    settings.proxy_port = route.proxy ? route.proxy->port() : 0;
+    settings.proxy_address =
+        base::SocketAddress(lab::kServerName, route.proxy ? route.proxy->port() : 0,
+                            /*resolve=*/true);
     settings.proxy_user = "gate";
     if (route.proxy) {
       // Shows that the proxy is really on the way, and that its refusal is not met with silence.
