@@ -33,6 +33,7 @@ void CJSessionCore::Start(xmpp::XmppClient* client) {
   if (std::exchange(started_, true)) return;
   observers_.set_own_jid(client->FullJid().Str());
   if (p2p::P2pTrans* front_end = p2p::P2pTrans::Current()) {
+    front_end->set_own_jid(client->FullJid());
     StartSessionTasks(client, front_end);
     files_.StartEngine(client->FullJid());
   }

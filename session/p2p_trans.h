@@ -20,6 +20,7 @@
 #include "session/relay_info_task.h"
 #include "session/relay_list.h"
 #include "session/session_manager.h"
+#include "xmpp/jid.h"
 
 namespace p2p {
 
@@ -59,6 +60,11 @@ class P2pTrans final : public RelayDirectory, public base::HasSlots {
   // Sets the carrier by what the HTTP server at `service` says about our public address.
   void LookUpCarrier(const base::SocketAddress& service);
 
+  // The JID that the server bound to the signaling thread's connection; empty until its network
+  // object has said.
+  const xmpp::Jid& own_jid() const { return own_jid_; }
+  void set_own_jid(const xmpp::Jid& jid) { own_jid_ = jid; }
+
   HttpPortAllocator* port_allocator() { return &port_allocator_; }
   SessionManager* session_manager() const { return session_manager_.get(); }
   base::Thread* signaling_thread() const { return signaling_thread_; }
@@ -69,6 +75,7 @@ class P2pTrans final : public RelayDirectory, public base::HasSlots {
   void SetCarrier(const std::string& carrier);
 
   base::Thread* const signaling_thread_;
+  xmpp::Jid own_jid_;
   base::Thread worker_thread_;
   base::NetworkManager network_manager_;
   RelayList relays_;

@@ -72,8 +72,9 @@ struct VNCCancelMode {
 // thread, and only the companion knows what it means.
 class IVNCServerMgr {
  public:
-  // Borrows `sink`. `value` is for the companion. False when not logged in, or when the companion
-  // is missing or does not start.
+  // Borrows `sink`. `own_jid` is the account that is logged in, bare or full and in any case: the
+  // sessions carry the JID that its server bound, as GetJid gives it. `value` is for the companion.
+  // False when not logged in, or when the companion is missing or does not start.
   virtual bool Init(IVNCManagerSink* sink, const std::string& own_jid, int32_t value) = 0;
   // Once this returns, no further call reaches the sink.
   virtual void UnInit() = 0;
@@ -121,7 +122,7 @@ class IVNCViewerMgr {
   // What ViewerOperation4 answers where the others answer -1.
   static constexpr int kNoViewer = 999;
 
-  // Borrows `sink`. False when not logged in.
+  // Borrows `sink`. `own_jid` is as for IVNCServerMgr::Init. False when not logged in.
   virtual bool Init(IVNCManagerSink* sink, const std::string& own_jid) = 0;
   // Once this returns, no further call reaches the sink.
   virtual void UnInit() = 0;

@@ -1,14 +1,29 @@
 #include "services/desktop/vnc_session_mgr.h"
 
+#include "base/text/ascii.h"
 #include "base/text/fixed_text.h"
 #include "base/thread/immortal.h"
 #include "services/desktop/pipe_client.h"
 #include "session/p2p_trans.h"
+#include "xmpp/jid.h"
 
 namespace services {
 
 using base::TextOrEmpty;
 using p2p::P2pTrans;
+
+namespace {
+
+// A peer takes a session only from its initiator, so the own account is named as the server bound
+// it, in whatever form the host gave it. Servers write a node in lower case.
+xmpp::Jid SessionJid(const std::string& given, const xmpp::Jid& bound) {
+  const xmpp::Jid jid(given);
+  const bool own_account = bound.IsValid() && jid.Domain() == bound.Domain() &&
+                           base::EqualsIgnoreCase(jid.Node(), bound.Node());
+  return own_account ? bound : jid;
+}
+
+}  // namespace
 
 VNCSessionMgr& VNCSessionMgr::Instance() {
   static base::Immortal<VNCSessionMgr> instance;
@@ -22,7 +37,8 @@ VNCSessionMgr::~VNCSessionMgr() { UnInit(); }
 int VNCSessionMgr::Init(const std::string& local_jid) {
   const bool logged_in = P2pTrans::Invoke([&](P2pTrans& front_end) {
     if (client_) return;
-    client_ = std::make_unique<PipeClient>(xmpp::Jid(local_jid), front_end.session_manager());
+    client_ = std::make_unique<PipeClient>(SessionJid(local_jid, front_end.own_jid()),
+                                           front_end.session_manager());
     client_->SignalEvent.Connect(this, &VNCSessionMgr::FanOut);
     front_end.session_manager()->Destroyed.Connect(this, &VNCSessionMgr::Shut);
   });

@@ -8,6 +8,7 @@
 #include "session/p2p_trans.h"
 #include "session/session_message.h"
 #include "tests/client/host_test.h"
+#include "tests/support/stream_splitter.h"
 #include "tests/support/temp_folder.h"
 #include "vorkatel/vorkatel.h"
 
@@ -264,6 +265,35 @@ TEST_F(SessionCoreTest, SecondNetworkObjectLeavesTheFirstOnesTransfersAlone) {
   host_.LogOut();
   second.LogIn("carol@example.org", "secret", "home", JLoginFlag::kQuickOnline);
   EXPECT_TRUE(Offer(second_observer, &key_));
+}
+
+// A peer takes a session only from its initiator, so a desktop session is named with the JID that
+// the server bound, whichever form of the account the host gives.
+TEST_F(HostTest, DesktopSessionsOfTheOwnAccountAreNamedWithTheBoundJid) {
+  LoginScript elsewhere;
+  elsewhere.bind = ReplaceAll(elsewhere.bind, "$JID", "alice@example.org/elsewhere");
+  server_.SetScript(elsewhere);
+  GoOnline();
+  struct Sink final : IVNCManagerSink {
+    int OnEvent(const VNCSessionKey*, int, void*) override { return 0; }
+  } sink;
+  IVNCViewerMgr& viewer = *CreateVNCViewerManager();
+  for (const auto& [given, named] : {
+           std::pair{"alice@example.org", "alice@example.org/elsewhere"},
+           {"Alice@Example.ORG/home", "alice@example.org/elsewhere"},
+           {"alice@example.org/elsewhere", "alice@example.org/elsewhere"},
+           {"carol@example.org", "carol@example.org"},
+       }) {
+    SCOPED_TRACE(given);
+    ASSERT_TRUE(viewer.Init(&sink, given));
+    VNCSessionKey key;
+    ASSERT_EQ(viewer.Request(kBob, key, nullptr), 0);
+    EXPECT_EQ(key.initiator, named);
+    EXPECT_THAT(server_.NextStanza(), AllOf(HasSubstr("type=\"initiate\""),
+                                            HasSubstr("initiator=\"" + std::string(named) + "\"")));
+    viewer.UnInit();
+    EXPECT_THAT(server_.NextStanza(), HasSubstr("type=\"terminate\""));
+  }
 }
 
 }  // namespace

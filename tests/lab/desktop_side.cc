@@ -6,8 +6,11 @@
 
 namespace lab {
 
-DesktopSide::DesktopSide(Peer& peer, std::string side) : peer_(peer), side_(std::move(side)) {
-  if (Do("init", {peer_.jid()}) != "ok") throw Error("the " + side_ + " manager does not start");
+DesktopSide::DesktopSide(Peer& peer, std::string side, const std::string& own_jid)
+    : peer_(peer), side_(std::move(side)) {
+  if (Do("init", {own_jid.empty() ? peer_.jid() : own_jid}) != "ok") {
+    throw Error("the " + side_ + " manager does not start");
+  }
 }
 
 std::string DesktopSide::Do(const std::string& command, const Words& arguments) {

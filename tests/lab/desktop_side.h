@@ -10,8 +10,9 @@ namespace lab {
 
 class DesktopSide {
  public:
-  // `side` is "server" or "viewer". The peer is online.
-  DesktopSide(Peer& peer, std::string side);
+  // `side` is "server" or "viewer". The peer is online. The manager is told `own_jid`, or without
+  // one the peer's full JID.
+  DesktopSide(Peer& peer, std::string side, const std::string& own_jid = "");
 
   Peer& peer() const { return peer_; }
 

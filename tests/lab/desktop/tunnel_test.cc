@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <thread>
 
@@ -68,6 +70,28 @@ TEST(Desktop, EitherSideAsksAndCancels) {
       peer->Do({"desktop-close"});
       d.ExpectDescriptorsReturn(*peer);
     }
+  }
+}
+
+TEST(Desktop, ManagersToldTheBareAccountReachThePeer) {
+  PeerPair pair(Route::kDirect);
+  const auto bare = [](const Peer& peer) { return peer.jid().substr(0, peer.jid().find('/')); };
+  std::string shouting = bare(pair.bob);
+  std::transform(shouting.begin(), shouting.begin() + shouting.find('@'), shouting.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(c)); });
+  DesktopSide server(pair.alice, "server", bare(pair.alice));
+  DesktopSide viewer(pair.bob, "viewer", shouting);
+  for (const auto& [asker, asked] : {std::pair(&server, &viewer), std::pair(&viewer, &server)}) {
+    const std::string key = asker->Connect(*asked);
+    // The key is the session's id and its initiator.
+    EXPECT_EQ(key.substr(key.find(':') + 1), asker->peer().jid());
+    pair.alice.Do({"desktop-exchange", kSome, kSome});
+    pair.bob.Do({"desktop-exchange", kSome, kSome});
+    EXPECT_THAT(pair.alice.Await({"desktop-exchanged"}), ElementsAre(kSome, kSome, _));
+    EXPECT_THAT(pair.bob.Await({"desktop-exchanged"}), ElementsAre(kSome, kSome, _));
+    asker->Do("cancel", {key, "terminate", "enough"});
+    EXPECT_EQ(asked->Await(key, VNCHostEvent::kCancelled), "enough");
+    asked->Do("cancel", {key, "terminate"});
   }
 }
 
