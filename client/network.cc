@@ -140,7 +140,7 @@ int CJNetWork::Login(const std::string& jid, const std::string& password,
                      const std::string& resource, int show, int flags) {
   const auto refusal = [this]() -> std::optional<int> {
     if (IsConnecting(state_)) return 0;
-    if (state_ == JState::kLoggingOut || holds_front_end_ || retired_) return -1;
+    if (state_ == JState::kLoggingOut || stream_opened_ || retired_) return -1;
     return std::nullopt;
   };
 
@@ -166,7 +166,7 @@ int CJNetWork::Signout() {
   std::unique_lock lock(mutex_);
   const int state = state_;
   if (IsConnecting(state)) state_ = JState::kLoggingOut;
-  holds_front_end_ = false;
+  stream_opened_ = false;
   // Posted even from the XMPP thread, where what is to be stopped may be on the stack.
   const std::future<void> stopped = PostWork([this, state] { StopServices(state); });
   thread_.Post(this, kDisconnect);
@@ -349,15 +349,15 @@ void CJNetWork::OnStreamOpened() {
     PostCommand(JCommand::kVCard, 0, nullptr, kOwnTimeoutSeconds);
     PostCommand(JCommand::kRoster, 0, nullptr, kOwnTimeoutSeconds);
   }
-  if (!ClaimFrontEnd()) return;
+  if (!NoteStreamOpened()) return;
   StartServices();
   if (quick_online_) GoOnline(JState::kLoggingIn);
 }
 
-bool CJNetWork::ClaimFrontEnd() {
+bool CJNetWork::NoteStreamOpened() {
   const std::lock_guard lock(mutex_);
-  holds_front_end_ = IsConnecting(state_);
-  return holds_front_end_;
+  stream_opened_ = IsConnecting(state_);
+  return stream_opened_;
 }
 
 void CJNetWork::StartServices() {

@@ -4,6 +4,25 @@
 // object lives. The operations of IJNetWork may come from any thread: they decide under one lock
 // which state follows, and queue the work for the XMPP thread under that same lock, so that the
 // work is done in the order in which it was accepted.
+//
+// The states (JState), and what moves the object between them:
+//
+//   from                        by                                        to
+//   kIdle, kClosed              Login, on a host thread                   kLoggingIn
+//   kLoggingIn                  the stream opens: OnStreamOpened          kLoggedIn
+//                               the same with kQuickOnline: GoOnline      kOnline
+//                               the connection fails: OnSocketClosed      kClosed, by Disconnect
+//   kLoggedIn                   the roster, or word that it will not      kOnline
+//                               come: CompleteLogin, GoOnline
+//   kLoggingIn to kOnline       Signout, on any thread                    kLoggingOut
+//   kLoggingIn to kLoggingOut   the stream closes: OnStreamClosed         kClosed
+//   any                         Abandon, at the end of the process        kClosed, for good
+//
+// Each change is made under `mutex_`, and the XMPP thread makes one only from the state that its
+// step expects (ChangeState): a log-out may come between any two of its steps, and then wins.
+// Services run from the opening of a stream (StartServices) until the log-out (StopServices) or
+// the loss of the connection (OnConnectionLost). The process has one front end, which belongs to
+// the object whose thread made it (P2pTrans::Current on that thread); the others leave it alone.
 
 #pragma once
 
@@ -127,7 +146,8 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   void OnSocketClosed(int error);
   void ReportConnectionFailure(const ConnectionFailure& failure);
 
-  bool ClaimFrontEnd();
+  // False when a log-out came first.
+  bool NoteStreamOpened();
   void StartServices();
   void ShareServerList();
   void ShareProxy();
@@ -146,8 +166,10 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   std::atomic<int> state_ = JState::kIdle;
   std::atomic<int> show_code_ = JShow::kAway;
   std::atomic<bool> quick_online_ = false;
-  bool holds_front_end_ = false;  // From the opening of a stream until the next log-out.
-  bool retired_ = false;          // No log-in may follow.
+  // From the opening of a stream until the next log-out, whether or not this object made the front
+  // end: a connection that was open is logged out of before the next Login.
+  bool stream_opened_ = false;
+  bool retired_ = false;  // No log-in may follow.
   std::optional<std::string> bound_jid_;
   tagJNetSettings settings_ = {};
   std::optional<base::ProxyInfo> proxy_;  // From settings_, with its address looked up.
