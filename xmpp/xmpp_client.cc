@@ -16,6 +16,18 @@ using EngineState = XmppEngine::State;
 
 constexpr size_t kReadBytes = 4096;
 
+// Sets a flag of the client's for as long as it stands on the stack.
+class OnStack {
+ public:
+  explicit OnStack(bool& flag) : flag_(flag) { flag_ = true; }
+  OnStack(const OnStack&) = delete;
+  OnStack& operator=(const OnStack&) = delete;
+  ~OnStack() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
 // Our printer escapes "<" and ">" in values and texts, so plain searching finds the tags.
 std::string WithoutCredentials(std::string_view bytes) {
   std::string trace(bytes);
@@ -169,24 +181,26 @@ int XmppClient::ProcessResponse() {
 
 void XmppClient::ReportClosed() {
   if (std::exchange(closed_reported_, true)) return;
-  delivering_signal_ = true;
+  const OnStack delivering(delivering_signal_);
   // The stanzas that came just before the end still wait in their tasks, which end with us.
   if (reading_) GetRunner()->RunTasks();
   SignalStateChange(EngineState::kClosed);
-  delivering_signal_ = false;
 }
 
 void XmppClient::OnSocketRead() {
-  if (std::exchange(reading_, true)) return;
-  std::array<char, kReadBytes> buffer;
-  for (size_t count = 0; socket_->Read(buffer, &count) && count > 0;) {
-    const std::string_view bytes(buffer.data(), count);
-    SignalLogInput(bytes);
-    engine_->HandleInput(bytes);
-    // Otherwise a flood would pile up in the tasks' queues for as long as it lasts.
-    GetRunner()->RunTasks();
+  if (reading_) return;
+  {
+    const OnStack reading(reading_);
+    std::array<char, kReadBytes> buffer;
+    for (size_t count = 0; socket_->Read(buffer, &count) && count > 0;) {
+      const std::string_view bytes(buffer.data(), count);
+      SignalLogInput(bytes);
+      engine_->HandleInput(bytes);
+      // Otherwise a flood would pile up in the tasks' queues for as long as it lasts.
+      GetRunner()->RunTasks();
+    }
   }
-  reading_ = false;
+  // The end came while reading, when this step could not finish.
   if (closed_reported_) Wake();
 }
 

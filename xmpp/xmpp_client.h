@@ -3,6 +3,11 @@
 //
 // Its runner owns it once it is started, on the XMPP thread. It reports kClosed exactly once and is
 // deleted soon after; the next log-in gets a new client.
+//
+// Tasks run from inside two callbacks: after each chunk that the socket delivers, so that a flood
+// cannot pile up in their queues, and before kClosed is reported, so that the stanzas that came
+// just before the end reach them. While the client is inside either, its own step blocks: the
+// runner ends a task that is done, and must not end this one under its callback.
 
 #pragma once
 
@@ -102,10 +107,11 @@ class XmppClient : public base::Task,
   // By unique id. A connection to SignalDisconnected for each would make a burst quadratic.
   std::map<int, XmppTask*> tasks_;
 
-  // While either is set the client is on the stack, and must not end.
+  // While either is set the client is on the stack, and must not end. A chunk that arrives while
+  // one is read waits for the loop that reads.
   bool reading_ = false;
   bool delivering_signal_ = false;
-  bool closed_reported_ = false;
+  bool closed_reported_ = false;  // kClosed goes out once, however many ways the end comes.
 };
 
 }  // namespace xmpp
