@@ -148,7 +148,8 @@ void OpenLogFile(std::string_view name) {
   settings.timestamps = true;
   sink.file.Close();
   const std::string folder = native::CurrentFolder();
-  if (!folder.empty()) sink.file.Open(Pathname(folder, name).pathname(), "w+");
+  // Whoever could write into the folder could have put a link there, to any file of ours.
+  if (!folder.empty()) sink.file.Open(Pathname(folder, name).pathname(), "w+np");
   LogMessage::LogToStream(&sink.file, LogSeverity::kError);
 }
 

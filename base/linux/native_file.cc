@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace base::native {
 namespace {
@@ -105,6 +106,34 @@ class DirListing : public Listing {
   const dirent* entry_ = nullptr;
 };
 
+// The letters of a mode that fopen does not know.
+constexpr char kOwnLetters[] = "np";
+
+int OpenFlags(std::string_view mode) {
+  const bool both = mode.find('+') != std::string_view::npos;
+  int flags = O_CLOEXEC | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  if (mode.find('x') != std::string_view::npos) flags |= O_EXCL;
+  if (mode.find('n') != std::string_view::npos) flags |= O_NOFOLLOW;
+  return flags;
+}
+
+std::FILE* OpenWithOwnLetters(const char* path, std::string_view mode) {
+  if (mode.empty() || std::string_view("rwa").find(mode[0]) == std::string_view::npos) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const mode_t permissions = mode.find('p') != std::string_view::npos ? S_IRUSR | S_IWUSR : 0666;
+  const int descriptor = open(path, OpenFlags(mode), permissions);
+  if (descriptor < 0) return nullptr;
+  std::string stream_mode(mode);
+  std::erase_if(stream_mode, [](char letter) { return letter == 'n' || letter == 'p'; });
+  std::FILE* const file = fdopen(descriptor, stream_mode.c_str());
+  if (!file) close(descriptor);
+  return file;
+}
+
 }  // namespace
 
 constinit const char kFolderDelimiter = '/';
@@ -113,7 +142,10 @@ constinit const bool kNamesIgnoreCase = false;
 bool IsAllowedName(std::string_view name) { return name.size() <= NAME_MAX; }
 
 std::FILE* OpenFile(const std::string& path, const char* mode, FileShare /*share*/) {
-  std::FILE* const file = std::fopen(CPath(path), (std::string(mode) + 'e').c_str());
+  const std::string_view letters = mode;
+  std::FILE* const file = letters.find_first_of(kOwnLetters) == std::string_view::npos
+                              ? std::fopen(CPath(path), (std::string(mode) + 'e').c_str())
+                              : OpenWithOwnLetters(CPath(path), letters);
   if (!file || mode[0] != 'r') return file;
   const std::optional<FileInfo> info = Examine(file);
   if (!info || info->kind != FileKind::kFolder) return file;

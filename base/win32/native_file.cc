@@ -105,6 +105,26 @@ DWORD ShareMode(FileShare share) {
   return share == FileShare::kDenyRead ? FILE_SHARE_WRITE : 0;
 }
 
+// The link itself is opened, and refused once it shows what it is. Truncating waits until then,
+// since the system would otherwise overwrite the link.
+Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share) {
+  DWORD disposition = OPEN_ALWAYS;
+  if (mode.starts_with('r')) disposition = OPEN_EXISTING;
+  if (mode.find('x') != std::string::npos) disposition = CREATE_NEW;
+  Handle file = Open(path, access, share, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!file) return nullptr;
+  const std::optional<FileInfo> info = ExamineHandle(file.get(), Links::kDoNotFollow);
+  if (!info || info->kind == FileKind::kLink) {
+    errno = info ? ELOOP : LastErrorNumber();
+    return nullptr;
+  }
+  if (mode.starts_with('w') && !SetEndOfFile(file.get())) {
+    errno = LastErrorNumber();
+    return nullptr;
+  }
+  return file;
+}
+
 // The system's C library knows no 'x', so the file is opened here and then handed to it.
 Handle OpenInMode(const std::string& path, std::string_view mode, FileShare share) {
   DWORD access = mode.starts_with('r') ? GENERIC_READ : GENERIC_WRITE;
@@ -112,6 +132,7 @@ Handle OpenInMode(const std::string& path, std::string_view mode, FileShare shar
   const auto open = [&](DWORD disposition, DWORD flags) {
     return Open(path, access, ShareMode(share), disposition, flags);
   };
+  if (mode.find('n') != std::string::npos) return OpenNoLink(path, mode, access, ShareMode(share));
   if (mode.starts_with('r')) return open(OPEN_EXISTING, 0);
   // Without the flag, a dangling link would have its target created.
   if (mode.find('x') != std::string::npos) return open(CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -185,7 +206,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode, FileShare share) 
   std::string stream_mode = mode;
   Handle handle = OpenInMode(path, stream_mode, share);
   if (!handle) return nullptr;
-  std::erase(stream_mode, 'x');
+  std::erase_if(stream_mode,
+                [](char letter) { return letter == 'x' || letter == 'n' || letter == 'p'; });
   const int flags = _O_NOINHERIT | (stream_mode.starts_with('a') ? _O_APPEND : 0) |
                     (stream_mode.find('b') == std::string::npos ? _O_TEXT : _O_BINARY);
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), flags);

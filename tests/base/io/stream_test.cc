@@ -193,6 +193,36 @@ TEST(FileStreamTest, AReaderSeesWhatAnUnbufferedWriterAppends) {
   EXPECT_EQ(Put(reader, "d"), kError);
 }
 
+// Where no link stands in the way, the letters of our own change nothing else.
+TEST(FileStreamTest, OpeningWithoutFollowingLinksReadsWritesAndAppendsAsUsual) {
+  const test::TempFolder folder;
+  const struct {
+    const char* mode;
+    const char* put;
+    const char* after;
+  } cases[] = {
+      {"wbn", "new", "new"},
+      {"w+np", "new", "new"},
+      {"ab+n", "er", "older"},
+      {"rbn", "", "old"},
+  };
+  for (const auto& [mode, put, after] : cases) {
+    SCOPED_TRACE(mode);
+    const std::string path = folder.Write("file", "old");
+    FileStream file;
+    ASSERT_TRUE(file.Open(path, mode));
+    if (mode[0] == 'r') EXPECT_EQ(ReadUpTo(file, 9), "old");
+    if (*put) Put(file, put);
+    file.Close();
+    EXPECT_EQ(folder.Read("file"), after);
+  }
+  FileStream file;
+  EXPECT_FALSE(file.Open(folder.Text("file"), "wbxn"));
+  ASSERT_TRUE(file.Open(folder.Text("fresh"), "wbxnp"));
+  file.Close();
+  EXPECT_EQ(folder.Read("fresh"), "");
+}
+
 TEST(FileStreamTest, AFailedOpenLeavesItClosed) {
   const test::TempFolder folder;
   const std::string path = folder.Write("file", "kept");

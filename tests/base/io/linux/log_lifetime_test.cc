@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,31 @@ TEST(LogLifetimeTest, LoadingCreatesTheFileForErrorsOnly) {
   EXPECT_EXIT(RunInFreshProcess(folder, "LoadingCreatesTheFileForErrorsOnly"), ExitedWithCode(0),
               MatchesRegex(warning + error));
   EXPECT_THAT(folder.Read("vorkatel.log"), MatchesRegex(error));
+}
+
+TEST(LogLifetimeTest, ALinkInPlaceOfTheFileIsNeitherFollowedNorReplaced) {
+  if (InFreshProcess()) {
+    LOG(kError) << "error";
+    _exit(0);
+  }
+  const test::TempFolder folder;
+  folder.Write("victim", "ORIGINAL");
+  ASSERT_EQ(symlink(folder.Text("victim").c_str(), folder.Text("vorkatel.log").c_str()), 0);
+  EXPECT_EXIT(RunInFreshProcess(folder, "ALinkInPlaceOfTheFileIsNeitherFollowedNorReplaced"),
+              ExitedWithCode(0), testing::HasSubstr("error"));
+  EXPECT_EQ(folder.Read("victim"), "ORIGINAL");
+  struct stat status = {};
+  ASSERT_EQ(lstat(folder.Text("vorkatel.log").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+TEST(LogLifetimeTest, ANewFileIsForItsOwnerOnly) {
+  if (InFreshProcess()) _exit(0);
+  const test::TempFolder folder;
+  EXPECT_EXIT(RunInFreshProcess(folder, "ANewFileIsForItsOwnerOnly"), ExitedWithCode(0), "");
+  struct stat status = {};
+  ASSERT_EQ(stat(folder.Text("vorkatel.log").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & ACCESSPERMS, S_IRUSR | S_IWUSR);
 }
 
 std::atomic<int> records_written = 0;
