@@ -81,6 +81,24 @@ void WriteTimestamp(std::ostream& out) {
   out << text;
 }
 
+// Names and texts from outside end up in records: a line break in one would start a record of the
+// sender's choosing.
+std::string EscapeControls(std::string text) {
+  const auto is_control = [](char c) { return static_cast<uint8_t>(c) < ' ' || c == '\x7f'; };
+  if (std::none_of(text.begin(), text.end(), is_control)) return text;
+  std::string escaped;
+  for (const char c : text) {
+    if (!is_control(c)) {
+      escaped += c;
+      continue;
+    }
+    char code[sizeof "\\x7f"];
+    FormatBounded(code, "\\x%02x", static_cast<uint8_t>(c));
+    escaped += code;
+  }
+  return escaped;
+}
+
 void WriteToStream(const std::string& record) {
   Sink& sink = TheSink();
   const std::lock_guard lock(sink.mutex);
@@ -111,7 +129,7 @@ LogMessage::LogMessage(const char* file, int line, LogSeverity severity, LogErro
 }
 
 LogMessage::~LogMessage() {
-  const std::string record = text_.str() + extra_ + '\n';
+  const std::string record = EscapeControls(text_.str() + extra_) + '\n';
   if (severity_ >= settings.debug_threshold) native::WriteDebugOutput(record);
   if (severity_ >= settings.stream_threshold) WriteToStream(record);
 }

@@ -95,6 +95,13 @@ TEST_F(LogTest, RecordsOfSeveralThreadsStayWhole) {
             std::vector<std::string>(4 * kRecordsEach, "[000:000] one two"));
 }
 
+TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
+  LOG(kInfo) << "name a\n[000:000] Error(forged.cc:1): b\r\x1b[2K\t\x7f\xc3\xa9";
+  EXPECT_EQ(
+      Take(),
+      "[000:000] name a\\x0a[000:000] Error(forged.cc:1): b\\x0d\\x1b[2K\\x09\\x7f\xc3\xa9\n");
+}
+
 TEST(LogNamesTest, NameSeveritiesAndErrors) {
   EXPECT_EQ(LogMessage::Describe(LogSeverity::kSensitive), "Sensitive");
   EXPECT_EQ(LogMessage::Describe(static_cast<LogSeverity>(-1)), "<unknown>");

@@ -53,7 +53,9 @@ TEST(ProxyNotice, NamesTheUnknownMechanismsOnceInAProcess) {
     base::LogMessage::LogToStream(nullptr, base::LogSeverity::kNone);
     return log;
   };
-  EXPECT_THAT(log_of_an_attempt(), testing::ContainsRegex("Oops!.*proxy.*\nOdd, Odder\n"));
+  // The record stays on one line: the names came from the proxy.
+  EXPECT_THAT(log_of_an_attempt(), testing::ContainsRegex(R"(Oops!.*proxy.*\\x0aOdd, Odder)"
+                                                          "\n"));
   EXPECT_EQ(log_of_an_attempt(), "");
 }
 
