@@ -16,8 +16,7 @@ constexpr size_t kBufferSize = 65538;
 }  // namespace
 
 AsyncTCPSocket::AsyncTCPSocket(std::unique_ptr<AsyncSocket> stream_socket)
-    : AsyncPacketSocket(std::move(stream_socket)), input_(kBufferSize) {
-  output_.reserve(kBufferSize);
+    : AsyncPacketSocket(std::move(stream_socket)) {
   socket().SignalConnectEvent.Connect(this, &AsyncTCPSocket::OnConnectEvent);
   socket().SignalReadEvent.Connect(this, &AsyncTCPSocket::OnReadEvent);
   socket().SignalWriteEvent.Connect(this, &AsyncTCPSocket::OnWriteEvent);
@@ -51,6 +50,7 @@ int AsyncTCPSocket::SendRaw(const void* data, size_t size) {
 // Resizes and copies, because at -O3 GCC 12 mistakes an insert of a range here for an overflow.
 void AsyncTCPSocket::Append(const void* data, size_t size) {
   if (size == 0) return;
+  if (output_.capacity() == 0) output_.reserve(kBufferSize);
   const size_t end = output_.size();
   output_.resize(end + size);
   std::memcpy(output_.data() + end, data, size);
@@ -92,9 +92,12 @@ bool AsyncTCPSocket::ProcessInput(char* data, size_t* size) {
 void AsyncTCPSocket::OnConnectEvent(AsyncSocket* /*socket*/) { SignalConnect(this); }
 
 void AsyncTCPSocket::OnReadEvent(AsyncSocket* /*socket*/) {
+  if (input_.empty()) input_.resize(kBufferSize);
   const int count = socket().Recv(input_.data() + input_count_, input_.size() - input_count_);
   if (count < 0) {
-    if (!IsBlocking()) OnCloseEvent(&socket(), GetError());
+    if (!IsBlocking()) return OnCloseEvent(&socket(), GetError());
+    // A socket that says nothing holds no buffer.
+    if (input_count_ == 0) input_ = {};
     return;
   }
   input_count_ += count;

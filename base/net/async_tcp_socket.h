@@ -36,7 +36,7 @@ class AsyncTCPSocket : public AsyncPacketSocket {
   void OnWriteEvent(AsyncSocket* socket);
   void OnCloseEvent(AsyncSocket* socket, int error);
 
-  std::vector<char> input_;
+  std::vector<char> input_;  // Empty until there is something to read.
   size_t input_count_ = 0;
   std::vector<char> output_;
   bool close_signalled_ = false;

@@ -117,11 +117,12 @@ void Port::Dispatch(std::string_view packet, const base::SocketAddress& source) 
   OnReadPacket(packet, source);
 }
 
-void Port::OnReadPacket(std::string_view packet, const base::SocketAddress& source) {
+bool Port::OnReadPacket(std::string_view packet, const base::SocketAddress& source) {
   std::optional<PeerMessage> stun;
   GetStunMessage(packet, source, &stun);
-  if (!stun || stun->message.type() != StunMessageType::kBindingRequest) return;
+  if (!stun || stun->message.type() != StunMessageType::kBindingRequest) return false;
   SignalUnknownAddress(this, source, stun->message, stun->remote_username);
+  return true;
 }
 
 bool Port::GetStunMessage(std::string_view packet, const base::SocketAddress& source,

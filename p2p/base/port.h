@@ -127,7 +127,8 @@ class Port : public base::MessageHandler, public base::HasSlots {
 
   // Hands the packet to the connection for its source, or else to OnReadPacket.
   void Dispatch(std::string_view packet, const base::SocketAddress& source);
-  void OnReadPacket(std::string_view packet, const base::SocketAddress& source);
+  // Whether the packet was a check meant for this port.
+  bool OnReadPacket(std::string_view packet, const base::SocketAddress& source);
 
   // Keeps the error and returns -1.
   int Fail(int error);

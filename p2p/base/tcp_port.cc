@@ -6,12 +6,18 @@
 #include "base/net/async_tcp_socket.h"
 #include "base/net/host.h"
 #include "base/net/socket_server.h"
+#include "base/thread/clock.h"
 #include "base/thread/thread.h"
 
 namespace p2p {
 namespace {
 
 constexpr int kBacklog = 5;
+// A peer sends its first check as soon as its connection stands.
+constexpr int kSilenceTimeoutMs = 5'000;
+// More than the connections that one peer makes, and few enough that a stranger's hold no more
+// than a few descriptors and buffers.
+constexpr size_t kMaxIncoming = 16;
 
 }  // namespace
 
@@ -19,7 +25,8 @@ TCPPort::TCPPort(base::Thread* thread, base::SocketFactory* factory, base::Netwo
                  base::SocketAddress address, base::WinFirewall* firewall)
     : Port(thread, kLocalPortType, factory, network),
       address_(std::move(address)),
-      firewall_(firewall) {
+      firewall_(firewall),
+      silence_timer_(thread, [this] { DropSilentIncoming(); }) {
   auto socket = Port::factory()->CreateAsyncSocket(base::SocketType::kStream);
   if (!socket || socket->Bind(address_) < 0) return;
   socket_ = std::move(socket);
@@ -83,19 +90,50 @@ void TCPPort::OnAcceptEvent(base::AsyncSocket* listener) {
   std::unique_ptr<base::AsyncSocket> accepted = listener->Accept(&peer);
   if (!accepted) return;
 
+  if (incoming_.size() >= kMaxIncoming) {
+    thread()->Dispose(TakeIncoming(incoming_.front().socket.get()));
+  }
   base::AsyncSocket* const stream = accepted.get();
   auto socket = std::make_unique<base::AsyncTCPSocket>(std::move(accepted));
   socket->SignalReadPacket.Connect(
       this, [this](const char* data, size_t size, const base::SocketAddress& source,
-                   base::AsyncPacketSocket*) {
-        OnReadPacket({data, size}, source);
+                   base::AsyncPacketSocket* from) {
+        OnIncomingPacket({data, size}, source, from);
       });
   socket->SignalClose.Connect(this, [this](base::AsyncPacketSocket* closed, int) {
     thread()->Dispose(TakeIncoming(closed));
   });
-  incoming_.push_back({peer, std::move(socket)});
+  incoming_.push_back({peer, std::move(socket), base::Time()});
+  if (!silence_timer_.pending()) silence_timer_.Start(kSilenceTimeoutMs);
   // The peer's first check may be waiting already.
   stream->SignalReadEvent(stream);
+}
+
+void TCPPort::OnIncomingPacket(std::string_view packet, const base::SocketAddress& source,
+                               base::AsyncPacketSocket* socket) {
+  if (!OnReadPacket(packet, source)) return;
+  // The check may have made a connection, which took the socket.
+  for (Incoming& incoming : incoming_) {
+    if (incoming.socket.get() == socket) incoming.checked = true;
+  }
+}
+
+void TCPPort::DropSilentIncoming() {
+  const uint32_t now = base::Time();
+  std::erase_if(incoming_, [&](Incoming& incoming) {
+    if (incoming.checked || base::TimeDiff(now, incoming.accepted_at) < kSilenceTimeoutMs) {
+      return false;
+    }
+    incoming.socket->SignalReadPacket.Disconnect(this);
+    incoming.socket->SignalClose.Disconnect(this);
+    thread()->Dispose(std::move(incoming.socket));
+    return true;
+  });
+  for (const Incoming& incoming : incoming_) {
+    if (incoming.checked) continue;
+    silence_timer_.Start(kSilenceTimeoutMs - base::TimeDiff(now, incoming.accepted_at));
+    return;
+  }
 }
 
 base::AsyncPacketSocket* TCPPort::FindIncoming(const base::SocketAddress& address) const {

@@ -1,13 +1,18 @@
 // The port that offers a TCP listening address, and opens TCP and SSL-TCP connections to the peer.
 // Each of its connections has a socket of its own.
+//
+// The listening address is open to anyone, so an accepted socket waits for its connection only
+// while it is among the newest few, and only a few seconds unless it brought a check for this port.
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "base/net/win_firewall.h"
+#include "base/thread/timer.h"
 #include "p2p/base/candidate_record.h"
 #include "p2p/base/connection.h"
 #include "p2p/base/port.h"
@@ -35,18 +40,24 @@ class TCPPort : public Port {
   struct Incoming {
     base::SocketAddress address;
     std::unique_ptr<base::AsyncPacketSocket> socket;
+    uint32_t accepted_at;
+    bool checked = false;  // It brought a check meant for this port.
   };
 
   bool FirewallForbidsListening() const;
   bool CanReach(const Candidate& remote, CandidateOrigin origin) const;
   void OnAcceptEvent(base::AsyncSocket* listener);
+  void OnIncomingPacket(std::string_view packet, const base::SocketAddress& source,
+                        base::AsyncPacketSocket* socket);
+  void DropSilentIncoming();
   base::AsyncPacketSocket* FindIncoming(const base::SocketAddress& address) const;
   std::unique_ptr<base::AsyncPacketSocket> TakeIncoming(base::AsyncPacketSocket* socket);
 
   const base::SocketAddress address_;
   base::WinFirewall* const firewall_;
   std::unique_ptr<base::AsyncSocket> socket_;  // Null when it could not be bound.
-  std::vector<Incoming> incoming_;
+  std::vector<Incoming> incoming_;             // The oldest first.
+  base::Timer silence_timer_;
   CandidateRecord stat_record_;
 };
 

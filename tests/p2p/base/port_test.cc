@@ -356,6 +356,41 @@ TEST_F(TcpPortTest, FreesAnAcceptedSocketThatClosesUnused) {
   EXPECT_EQ(sim_.network().open_sockets(), before);
 }
 
+// Anyone may call the listening address and then say nothing, or nothing that this port knows.
+TEST_F(TcpPortTest, StrangersWaitNeitherLongNorManyAtATime) {
+  constexpr size_t kCallers = 1'500;
+  const size_t before = sim_.network().open_sockets();
+  std::vector<std::unique_ptr<base::AsyncPacketSocket>> callers;
+  std::vector<size_t> dropped;
+  for (size_t index = 0; index < kCallers; ++index) {
+    callers.push_back(Call(*port_));
+    callers.back()->SignalClose.Connect(
+        this, [&dropped, index](base::AsyncPacketSocket*, int) { dropped.push_back(index); });
+  }
+  const size_t waiting = sim_.network().open_sockets() - before - kCallers;
+  EXPECT_LE(waiting, 32u);
+  ASSERT_EQ(dropped.size(), kCallers - waiting);
+  EXPECT_EQ(dropped.back(), dropped.size() - 1) << "the oldest go first";
+
+  const auto say = [&](size_t index, const std::string& packet) {
+    callers[index]->Send(packet.data(), packet.size());
+  };
+  say(kCallers - 1, PingFor(port_->username_fragment()));
+  say(kCallers - 2, PingFor(kPeerName));
+  say(kCallers - 3, "data");
+  sim_.RunFor(3'000);
+  EXPECT_EQ(sim_.network().open_sockets(), before + kCallers + waiting);
+  sim_.RunFor(7'000);
+  EXPECT_EQ(sim_.network().open_sockets(), before + kCallers + 1);
+  EXPECT_EQ(dropped.size(), kCallers - 1);
+
+  // The one that brought a check still waits for its connection.
+  const base::SocketAddress caller = callers.back()->GetLocalAddress();
+  port_->CreateConnection(CandidateAt(caller, "tcp"), CandidateOrigin::kThisPort);
+  EXPECT_EQ(port_->SendTo("data", caller, PacketKind::kPayload), 4);
+  EXPECT_EQ(sim_.network().open_sockets(), before + kCallers + 1);
+}
+
 TEST_F(TcpPortTest, OffersNothingWhenItCannotBind) {
   TCPPort port(sim_.thread(), nullptr, &network_, port_->candidates().at(0).address);
   bool failed = false;
