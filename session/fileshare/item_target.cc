@@ -92,8 +92,11 @@ class FileTarget final : public ItemTarget {
 // The archive is unpacked into the target, so the item grows one level below it.
 class FolderTarget final : public ItemTarget {
  public:
-  FolderTarget(Pathname folder, std::string name)
-      : ItemTarget(std::move(folder)), name_(std::move(name)), local_name_(MakeLocalName(name_)) {
+  FolderTarget(Pathname folder, std::string name, uint32_t size)
+      : ItemTarget(std::move(folder)),
+        name_(std::move(name)),
+        local_name_(MakeLocalName(name_)),
+        size_(size) {
     // Under another name, the sender would not know the files.
     if (local_name_ == name_) listing_ = ListLocalFiles(path());
   }
@@ -104,8 +107,7 @@ class FolderTarget final : public ItemTarget {
     archive->AddFilter(local_name_ + '/');
     archive->set_listing(listing_);
     if (!archive->Open(path(), /*read=*/false)) return false;
-    archive->SignalNextEntry.Connect(
-        this, [this](const std::string& name, uint32_t /*size*/) { SignalNextEntry(name); });
+    archive->SignalNextEntry.Connect(this, &FolderTarget::OnNextEntry);
     archive_ = archive.get();
     Attach(std::move(archive));
     return true;
@@ -123,7 +125,26 @@ class FolderTarget final : public ItemTarget {
     return OpenArchive() ? FSE_NONE : FSE_FILE;
   }
 
+  // The archive stops before the entry that goes too far, and what follows is refused. This object
+  // is not looked at after the archive's write, whose slots may have destroyed it.
+  StreamResult Write(const void* data, size_t size, size_t* count, int* error) override {
+    if (oversized_) return Failed(base::kStreamRefused, error);
+    return ItemTarget::Write(data, size, count, error);
+  }
+
  private:
+  // A file begins, with this many bytes to write. The folder was offered with the sum of its
+  // files, and a sender that goes beyond that could fill the disk.
+  void OnNextEntry(const std::string& name, uint32_t size) {
+    unpacked_ += size;
+    if (unpacked_ > size_) {
+      oversized_ = true;
+      archive_->Close();
+      return;
+    }
+    SignalNextEntry(name);
+  }
+
   bool IsWhole() const override { return archive_->complete(); }
 
   std::optional<Pathname> Release() override {
@@ -136,6 +157,9 @@ class FolderTarget final : public ItemTarget {
 
   const std::string name_;
   const std::string local_name_;
+  const uint32_t size_;  // As offered.
+  uint64_t unpacked_ = 0;
+  bool oversized_ = false;
   base::ResumeListing listing_;
   base::TarStream* archive_ = nullptr;
 };
@@ -152,12 +176,12 @@ std::unique_ptr<ItemTarget> OpenFileTarget(Pathname path, const std::string& loc
 }
 
 std::unique_ptr<ItemTarget> OpenFolderTarget(Pathname path, const std::string& local_folder,
-                                             const std::string& name) {
+                                             const std::string& name, uint32_t size) {
   if (path.empty() || (Filesystem::FileExists(path) && !Filesystem::IsFolder(path))) {
     path = Pathname(local_folder, "");
     if (!CreateUniqueFile(&path, /*create_empty=*/false, MakeStagingPrefix(name))) return nullptr;
   }
-  auto target = std::make_unique<FolderTarget>(Pathname(path.pathname(), ""), name);
+  auto target = std::make_unique<FolderTarget>(Pathname(path.pathname(), ""), name, size);
   if (!target->OpenArchive()) return nullptr;
   return target;
 }
@@ -167,7 +191,7 @@ std::unique_ptr<ItemTarget> OpenFolderTarget(Pathname path, const std::string& l
 std::unique_ptr<ItemTarget> ItemTarget::Open(const SharedItems& items, size_t index) {
   const FileShareManifest::Item& item = items.manifest().item(index);
   const Pathname chosen(items.item_paths[index]);
-  if (item.is_folder()) return OpenFolderTarget(chosen, items.local_folder, item.name);
+  if (item.is_folder()) return OpenFolderTarget(chosen, items.local_folder, item.name, item.size);
   return OpenFileTarget(chosen.empty() ? Pathname(items.local_folder, "") : chosen,
                         items.local_manifest.item(index).name, item.size);
 }

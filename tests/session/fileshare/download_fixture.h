@@ -47,9 +47,11 @@ class ScriptedDownload : public base::StreamPool, public base::HasSlots {
     manifest.AddFile("a.txt", size);
     Start(manifest, chosen);
   }
-  void StartFolder(const std::string& chosen = {}, const std::string& name = "d") {
+  // The archives of these tests hold no more than five bytes.
+  void StartFolder(const std::string& chosen = {}, const std::string& name = "d",
+                   uint32_t size = 5) {
     FileShareManifest manifest;
-    manifest.AddFolder(name, 1);
+    manifest.AddFolder(name, size);
     Start(manifest, chosen);
   }
 

@@ -111,7 +111,7 @@ TEST(ShareDownloadTest, StagesItemsSkipsUnknownKindsAndReplacesNothing) {
   manifest.AddFile("a.txt", SIZE_UNKNOWN);
   manifest.AddFile("odd", 1);
   manifest.item(1).type = static_cast<FileShareManifest::Type>(3);
-  manifest.AddFolder("d", 1);
+  manifest.AddFolder("d", 3);
   download.Start(manifest);
   download.sender->Deliver(Answer(206, "abcde"));
   EXPECT_THAT(
@@ -196,6 +196,36 @@ TEST(ShareDownloadTest, AFolderLeavesWhatElseTheChosenPathHolds) {
     EXPECT_THAT(download.saved, ElementsAre(download.folder.Text("d")));
     row.kept.insert({{"d/", ""}, {"d/f", "new"}});
     EXPECT_EQ(download.Tree(), row.kept);
+  }
+}
+
+// A sender whose offer was accepted could otherwise fill the disk.
+TEST(ShareDownloadTest, AFolderTakesNoByteBeyondItsOfferedSize) {
+  const std::string big(1 << 16, 'x');
+  const std::string archive = TarEntry("d/a", "ab") + TarEntry("d/b", big) + TarEnd();
+  const struct {
+    uint32_t offered;
+    std::string answer;
+    FolderTree left;
+  } cases[] = {
+      {1, Answer(206, archive), {}},
+      {2, Chunked(206, {archive.substr(0, 1500), archive.substr(1500)}), {{"d/a", "ab"}}},
+      {3,
+       Answer(206, TarEntry("d/a", "ab") + TarEntry("d/c", "") + TarEntry("d/b", "cd")),
+       {{"d/a", "ab"}}},
+  };
+  for (const auto& [offered, answer, left] : cases) {
+    SCOPED_TRACE(offered);
+    ScriptedDownload download;
+    download.StartFolder("part", "d", offered);
+    download.Reply(answer);
+    EXPECT_EQ(download.failure, FSE_HTTP);
+    EXPECT_THAT(download.saved, IsEmpty());
+    FolderTree written;
+    for (const auto& [path, content] : download.Tree()) {
+      if (!content.empty()) written[path.substr(path.find('/') + 1)] = content;
+    }
+    EXPECT_EQ(written, left);
   }
 }
 

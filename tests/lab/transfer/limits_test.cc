@@ -1,0 +1,24 @@
+// What a peer whose offer was accepted cannot do to the receiver's disk.
+
+#include "tests/lab/transfer/transfers.h"
+
+namespace lab {
+namespace {
+
+using testing::_;
+using testing::ElementsAre;
+
+// The sender's folder grows after the offer, as a hostile sender's would.
+TEST_F(TransferTest, AFolderTakesNoMoreThanItsOfferedSize) {
+  PeerPair pair(Route::kDirect);
+  MakeFile(outbox_ / "d" / "small", 1);
+  const Transfer transfer(pair.alice, pair.bob, outbox_ / "d");
+  MakeFile(outbox_ / "d" / "grown", 64 * kMebibyte);
+  pair.bob.Do({"accept", transfer.key, inbox_ / "d", "", ""});
+
+  EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "transfer", _));
+  EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("remote-cancel", "none", _));
+  EXPECT_LE(TotalSize(inbox_), 1u);
+}
+}  // namespace
+}  // namespace lab
