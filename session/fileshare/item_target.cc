@@ -23,9 +23,12 @@ class FileTarget final : public ItemTarget {
   // The file is closed before an unfinished replacement is deleted.
   ~FileTarget() override { Attach(nullptr); }
 
+  // What is resumed must be a file of its own: through a link, or a second name, it would be
+  // somebody else's.
   bool OpenFile() {
-    const std::optional<base::FileInfo> info = Filesystem::GetFileInfo(path_);
-    if (!info || info->kind == base::FileKind::kFolder) return false;
+    const std::optional<base::FileInfo> info =
+        Filesystem::GetFileInfo(path_, base::Links::kDoNotFollow);
+    if (!IsPlainFile(info)) return false;
     if (info->size > size_) return StartOver();
     offset_ = static_cast<uint32_t>(info->size);
     length_ = offset_;
@@ -55,9 +58,14 @@ class FileTarget final : public ItemTarget {
   }
 
  private:
+  static bool IsPlainFile(const std::optional<base::FileInfo>& info) {
+    return info && info->kind == base::FileKind::kFile && info->link_count == 1;
+  }
+
+  // Nor is a link, or a second name, that was put in place since the look.
   bool WriteTo(const Pathname& path) {
     auto file = std::make_unique<base::FileStream>();
-    if (!file->Open(path.pathname(), "ab+")) return false;
+    if (!file->Open(path.pathname(), "ab+n") || !IsPlainFile(file->GetInfo())) return false;
     // A buffer that failed to reach a full disk could leave a gap in a file that is later resumed.
     file->DisableBuffering();
     Attach(std::move(file));

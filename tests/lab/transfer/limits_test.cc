@@ -20,5 +20,21 @@ TEST_F(TransferTest, AFolderTakesNoMoreThanItsOfferedSize) {
   EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("remote-cancel", "none", _));
   EXPECT_LE(TotalSize(inbox_), 1u);
 }
+
+// Whoever could write into the receiver's folder could have put a link at the path to resume.
+TEST_F(TransferTest, AResumeFollowsNoLinkAtItsPath) {
+  PeerPair pair(Route::kDirect);
+  WriteFile(outbox_ / "a", "ORIGINALXY");
+  const fs::path victim = NewFolder("elsewhere") / "victim";
+  WriteFile(victim, "ORIGINAL");
+  fs::create_symlink(victim, inbox_ / "part");
+  const Transfer transfer(pair.alice, pair.bob, outbox_ / "a");
+  pair.bob.Do({"accept", transfer.key, inbox_ / "a", inbox_ / "part", ""});
+
+  EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "file", _));
+  EXPECT_EQ(ReadFile(victim), "ORIGINAL");
+  EXPECT_TRUE(fs::is_symlink(inbox_ / "part"));
+}
+
 }  // namespace
 }  // namespace lab

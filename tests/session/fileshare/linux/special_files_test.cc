@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "session/fileshare/file_listing.h"
 #include "tests/session/fileshare/transfer_fixture.h"
@@ -22,15 +24,58 @@ class SpecialFilesTest : public testing::Test, public TwoHosts {
   }
 };
 
+// Where this names a folder, the test runs in a process of its own, with a disk of 64 KiB there.
+constexpr char kSmallDiskVariable[] = "VORKATEL_SMALL_DISK";
+
+// Whether the test `name` of this program passed on a small disk.
+bool PassesOnSmallDisk(const std::string& name) {
+  const test::TempFolder disk;
+  const std::string script =
+      R"(mount -t tmpfs -o size=64k tmpfs "$0" && exec "$1" --gtest_brief=1 --gtest_filter="$2")";
+  const std::string command = std::string(kSmallDiskVariable) + "='" + disk.Text() +
+                              "' unshare --map-root-user --mount sh -c '" + script + "' '" +
+                              disk.Text() + "' '" + fs::read_symlink("/proc/self/exe").string() +
+                              "' 'SpecialFilesTest." + name + "'";
+  return std::system(command.c_str()) == 0;
+}
+
 TEST_F(SpecialFilesTest, AFullDiskFailsTheReceiverAndIsNoSuccessForTheSender) {
-  alice.folder.Write("a", "abc");
-  fs::create_symlink("/dev/full", bob.folder.Text("part"));
+  const char* const disk = std::getenv(kSmallDiskVariable);
+  if (!disk) {
+    EXPECT_TRUE(PassesOnSmallDisk("AFullDiskFailsTheReceiverAndIsNoSuccessForTheSender"));
+    return;
+  }
+  alice.folder.Write("a", Pattern(200'000));
+  const std::string part = std::string(disk) + "part";
+  test::WriteFile(part, "abc");
   Offer("a");
-  Accept("a", bob.folder.Text("part"));
+  Accept("a", part);
   Finish();
   EXPECT_EQ(bob.state(), FS_FAILURE);
   EXPECT_EQ(bob.error, FSE_DISK_FULL);
   EXPECT_EQ(alice.state(), FS_REMOTE_CANCEL);
+}
+
+// Only the file at the path is resumed, and no file elsewhere that a link or a second name leads
+// to: whoever could write to the folder could have put one there.
+TEST_F(SpecialFilesTest, AResumeFollowsNoLink) {
+  alice.folder.Write("a", "ORIGINALXY");
+  const test::TempFolder elsewhere;
+  const std::string victim = elsewhere.Write("victim", "ORIGINAL");
+  const std::function<void(const std::string&)> placings[] = {
+      [&](const std::string& part) { fs::create_symlink(victim, part); },
+      [&](const std::string& part) { fs::create_hard_link(victim, part); },
+  };
+  for (const auto& place : placings) {
+    fs::remove_all(bob.folder.Text("part"));
+    place(bob.folder.Text("part"));
+    Offer("a");
+    Accept("a", bob.folder.Text("part"));
+    Finish();
+    EXPECT_EQ(bob.state(), FS_FAILURE);
+    EXPECT_EQ(bob.error, FSE_FILE);
+    EXPECT_EQ(test::ReadFile(victim), "ORIGINAL");
+  }
 }
 
 TEST_F(SpecialFilesTest, SizesBeyond32BitsAreRefusedOrUnknown) {
