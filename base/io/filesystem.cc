@@ -22,6 +22,7 @@ using native::WithoutDelimiter;
 constexpr unsigned kNameAttempts = 100;
 // Random names that are taken already; more would mean that the folder is not ours to fill.
 constexpr unsigned kRandomNameAttempts = 100;
+constexpr std::string_view kPrivateFolderPrefix = "vorkatel-";
 
 std::optional<FileKind> KindAt(const std::string& path) {
   const std::optional<FileInfo> info = native::Examine(WithoutDelimiter(path), Links::kDoNotFollow);
@@ -223,6 +224,14 @@ bool Filesystem::GetTemporaryFolder(Pathname* path, bool create, std::string_vie
   path->SetFolder(WithDelimiter(folder));
   path->AppendFolder(append);
   return !create || CreateFolder(*path);
+}
+
+bool Filesystem::GetPrivateTemporaryFolder(Pathname* path) {
+  const std::string folder = native::PrivateTemporaryFolder(kPrivateFolderPrefix);
+  if (folder.empty()) return false;
+  path->clear();
+  path->SetFolder(WithDelimiter(folder));
+  return CreateFolder(*path);
 }
 
 bool Filesystem::IsTemporaryPath(const Pathname& path) {

@@ -51,6 +51,8 @@ class Filesystem {
   // The system's temporary folder, or the folder `append` in it.
   static bool GetTemporaryFolder(Pathname* path, bool create, std::string_view append = {});
   static bool IsTemporaryPath(const Pathname& path);
+  // A folder in the temporary one that is this user's alone, created if need be.
+  static bool GetPrivateTemporaryFolder(Pathname* path);
   // Creates an empty file with a fresh name and returns its path; empty on failure.
   static std::string TempFilename(const Pathname& folder, std::string_view prefix);
 };

@@ -48,6 +48,9 @@ int Duplicate(const std::string& from, const std::string& to, Links links);
 // Each is empty when it cannot be found.
 std::string CurrentFolder();
 std::string TemporaryFolder();
+// A folder in the temporary one that no other user may enter, named `prefix` and more. It is made
+// where it is missing, or where somebody else holds the name.
+std::string PrivateTemporaryFolder(std::string_view prefix);
 std::string AppDataFolder(bool per_user);
 
 // What the local clock showed at that moment. Both are seconds since 1970.

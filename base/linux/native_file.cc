@@ -210,6 +210,19 @@ std::string TemporaryFolder() {
   return folder.empty() ? P_tmpdir : folder;
 }
 
+// The folder is shared by all, so the name may have been taken by somebody else, as a link too.
+std::string PrivateTemporaryFolder(std::string_view prefix) {
+  const std::string own = TemporaryFolder() + '/' + std::string(prefix) + std::to_string(geteuid());
+  struct stat status;
+  if (mkdir(own.c_str(), S_IRWXU) == 0) return own;
+  if (errno == EEXIST && lstat(own.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+      status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+    return own;
+  }
+  std::string fresh = own + "-XXXXXX";
+  return mkdtemp(fresh.data()) ? fresh : "";
+}
+
 std::string AppDataFolder(bool per_user) {
   if (!per_user) return "/var/lib";
   std::string folder = FolderFromEnvironment("XDG_DATA_HOME");

@@ -286,6 +286,9 @@ std::string TemporaryFolder() {
   return folder.size() < MAX_PATH ? win32::Narrow(folder) : "";
 }
 
+// Each user has a temporary folder of their own.
+std::string PrivateTemporaryFolder(std::string_view /*prefix*/) { return TemporaryFolder(); }
+
 std::string AppDataFolder(bool per_user) {
   wchar_t path[MAX_PATH];
   const int folder = per_user ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_APPDATA;

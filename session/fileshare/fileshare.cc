@@ -213,9 +213,10 @@ void FileShareSession::OnInitiate() {
     std::string& name = items_.local_manifest.item(index).name;
     name = MakeLocalName(name);
   }
+  // The temporary folder is everybody's, and what arrives is the user's business alone.
   if (items_.local_folder.empty()) {
     base::Pathname temporary;
-    base::Filesystem::GetTemporaryFolder(&temporary, /*create=*/true);
+    base::Filesystem::GetPrivateTemporaryFolder(&temporary);
     items_.local_folder = temporary.pathname();
   }
   offered_ = true;

@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "session/fileshare/file_listing.h"
 #include "tests/session/fileshare/transfer_fixture.h"
@@ -76,6 +78,58 @@ TEST_F(SpecialFilesTest, AResumeFollowsNoLink) {
     EXPECT_EQ(bob.error, FSE_FILE);
     EXPECT_EQ(test::ReadFile(victim), "ORIGINAL");
   }
+}
+
+// Gives an environment variable a value for as long as it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* const previous = std::getenv(name)) previous_ = previous;
+    setenv(name, value.c_str(), 1);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (previous_) setenv(name_, previous_->c_str(), 1);
+    if (!previous_) unsetenv(name_);
+  }
+
+ private:
+  const char* const name_;
+  std::optional<std::string> previous_;
+};
+
+// The temporary folder is everybody's, and the name of the user's own folder in it may have been
+// taken by somebody else.
+TEST_F(SpecialFilesTest, WithoutAFolderAnItemLandsWhereNoOtherUserMayLook) {
+  const test::TempFolder temporary;
+  fs::permissions(temporary.Text(), fs::perms::all | fs::perms::sticky_bit);
+  const test::TempFolder elsewhere;
+  const std::string own = temporary.Text("vorkatel-" + std::to_string(geteuid()));
+  const std::function<void()> placings[] = {
+      [] {},
+      [&] { fs::create_directory_symlink(elsewhere.Text(), own); },
+      [&] {
+        fs::create_directory(own);
+        fs::permissions(own, fs::perms::all);
+      },
+  };
+  const ScopedVariable variable("TMPDIR", temporary.Text());
+  alice.folder.Write("a", "abc");
+  for (const auto& place : placings) {
+    fs::remove_all(own);
+    place();
+    Offer("a");
+    bob.engine->Accept(bob.id, "", "");
+    Finish();
+    ASSERT_EQ(bob.state(), FS_COMPLETE);
+    const fs::path folder = fs::path(bob.saved.back()).parent_path();
+    EXPECT_EQ(folder.parent_path(), fs::path(temporary.Text()).parent_path());
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(test::ReadFile(bob.saved.back()), "abc");
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere.Text()));
 }
 
 TEST_F(SpecialFilesTest, SizesBeyond32BitsAreRefusedOrUnknown) {
