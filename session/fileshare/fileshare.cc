@@ -19,6 +19,10 @@ namespace {
 using xmpp::XmlElement;
 
 constexpr int kOfferTimeoutMs = 180'000;
+// A receiver opens one channel for its downloads, and one for each program on its machine that it
+// relays. Each costs a transport with its ports.
+constexpr size_t kMaxPeerChannels = 8;
+constexpr size_t kMaxLocalRelays = 4;
 
 XmlElements TextElement(const xmpp::QName& name, std::string_view text) {
   XmlElements elements = OneElement(XmlElement(name, xmpp::kDeclareNamespace));
@@ -243,7 +247,7 @@ void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlEleme
   for (const auto& element : elements) {
     if (closed_) return;
     if (element->Name() == QN_SHARE_CHANNEL && IsSender() && element->HasAttr(xmpp::QN_NAME)) {
-      server_->ServePeer(ConnectChannel(element->Attr(xmpp::QN_NAME)));
+      OnPeerChannel(element->Attr(xmpp::QN_NAME));
     } else if (element->Name() == QN_SHARE_COMPLETE && IsSender() && state_ == FS_TRANSFER) {
       // The receiver ends the session, when it no longer relays anything to us.
       SetState(FS_COMPLETE, Ending::kStayOpen);
@@ -253,6 +257,12 @@ void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlEleme
       SetState(FS_REMOTE_CANCEL);
     }
   }
+}
+
+// Only the receiver of an accepted offer opens channels.
+void FileShareSession::OnPeerChannel(const std::string& name) {
+  if (state_ != FS_TRANSFER || server_->peer_connections() >= kMaxPeerChannels) return;
+  server_->ServePeer(ConnectChannel(name));
 }
 
 void FileShareSession::OnSessionChannelGone(Session* session, const std::string& name) {
@@ -358,6 +368,8 @@ bool FileShareSession::GetLocalUrl(size_t index, bool preview, std::string* url)
 void FileShareSession::OnLocalConnection(std::unique_ptr<base::StreamInterface>& connection) {
   if (closed_) return;
   if (IsSender()) return server_->ServeLocal(std::move(connection));
+  // Any program on this machine may connect, and the peer would not take more channels anyway.
+  if (local_access_->relays() >= kMaxLocalRelays) return;
   local_access_->Relay(std::move(connection), CreateChannel("proxy-")->GetStream());
 }
 

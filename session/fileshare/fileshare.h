@@ -121,6 +121,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void OnSessionError(Session* session, Session::Error error);
   void OnSessionTerminating(Session* session);
   void OnSessionInfoMessage(Session* session, const XmlElements& elements);
+  void OnPeerChannel(const std::string& name);
   void OnSessionChannelGone(Session* session, const std::string& name);
 
   void AwaitChannel();

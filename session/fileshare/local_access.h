@@ -39,6 +39,7 @@ class LocalAccess : public base::HasSlots {
   // Joins a connection to a stream that leads to the sender.
   void Relay(Stream connection, Stream to_sender);
   bool has_relays() const { return !relays_.empty(); }
+  size_t relays() const { return relays_.size(); }
 
   // A slot takes the connection. One that nobody takes is closed.
   base::Signal<Stream&> SignalConnection;

@@ -35,6 +35,7 @@ class ShareServer : public base::HasSlots {
   bool served_everything() const { return served_.size() == items_->manifest().size(); }
 
   bool has_peer_connection() const { return !peer_connections_.empty(); }
+  size_t peer_connections() const { return peer_connections_.size(); }
 
   // Ignored unless SignalResampleImage is being raised for this transaction.
   void ResampleComplete(std::unique_ptr<base::StreamInterface> image,

@@ -386,6 +386,37 @@ TEST_F(FileTransferTest, AChannelThatThePeerDoesNotKnowFailsTheItem) {
   EXPECT_EQ(alice.state(), FS_REMOTE_CANCEL);
 }
 
+// Each channel costs a transport, its ports and their sockets.
+TEST_F(FileTransferTest, ThePeerOpensChannelsOnlyDuringTheTransferAndFewAtATime) {
+  const auto open_channels = [&](const std::string& prefix) {
+    int count = 0;
+    for (int number = 0; number < 50; ++number) {
+      count += alice.share()->session()->GetChannel(prefix + std::to_string(number)) != nullptr;
+    }
+    return count;
+  };
+  const auto announce = [&](const std::string& prefix) {
+    std::string channels;
+    for (int number = 0; number < 50; ++number) {
+      channels += "<channel xmlns='" + std::string(NS_FILE_SHARE) + "' name='" + prefix +
+                  std::to_string(number) + "'/>";
+    }
+    TellAlice("info", channels);
+    simulation.RunFor(0);
+  };
+  alice.folder.Write("a", Pattern(kLarge));
+  Offer("a");
+  announce("early-");
+  EXPECT_EQ(open_channels("early-"), 0);
+
+  Accept("a");
+  ASSERT_TRUE(simulation.RunUntil([&] { return !bob.progress.empty(); }));
+  announce("more-");
+  EXPECT_GT(open_channels("more-"), 0);
+  EXPECT_LE(open_channels("more-"), 8);
+  ExpectDelivered();
+}
+
 TEST_F(FileTransferTest, SessionErrorsAreReported) {
   alice.folder.Write("a", "abc");
   Cut();
@@ -595,6 +626,21 @@ TEST_F(LocalAccessTest, TheSenderHasFilesAndServesPreviewsToThisMachineOnly) {
   std::string later;
   EXPECT_TRUE(share.GetImageUrl(1, 20, 30, &later));
   EXPECT_EQ(later, url_);
+}
+
+TEST_F(LocalAccessTest, TheReceiverRelaysAFewProgramsAtATime) {
+  ASSERT_TRUE(bob.share()->GetItemUrl(1, &url_));
+  std::vector<std::unique_ptr<LocalClient>> programs;
+  for (int count = 0; count < 20; ++count) {
+    programs.push_back(std::make_unique<LocalClient>(simulation, url_));
+  }
+  ExpectDelivered();
+  const size_t relayed = Count(bob.peer.account().TakeSent(), R"(/share" name="proxy-)");
+  EXPECT_GT(relayed, 0u);
+  EXPECT_LE(relayed, 4u);
+  EXPECT_EQ(std::count_if(programs.begin(), programs.end(),
+                          [](const auto& program) { return program->answer.ends_with("pixels"); }),
+            relayed);
 }
 
 TEST_F(LocalAccessTest, TheReceiverRelaysAndKeepsTheSessionUntilTheRelaysAreIdle) {
