@@ -104,6 +104,7 @@ void XmlParser::Configure() {
   XML_SetElementHandler(expat_, Forward<&XmlParser::OnStartTag>, Forward<&XmlParser::OnEndTag>);
   XML_SetCharacterDataHandler(expat_, Forward<&XmlParser::OnCharacterData>);
   XML_SetXmlDeclHandler(expat_, Forward<&XmlParser::OnXmlDeclaration>);
+  XML_SetStartDoctypeDeclHandler(expat_, Forward<&XmlParser::OnDocumentType>);
   ReportTagsAtOnce(expat_);
 }
 
@@ -129,6 +130,14 @@ void XmlParser::OnEndTag(const char* name) {
 
 void XmlParser::OnCharacterData(const char* text, int length) {
   handler_->CharacterData(context_, {text, static_cast<size_t>(length)});
+}
+
+// Its entities could forge any text, or inflate a few bytes to gigabytes. Expat is stopped at
+// once, before it reads a declaration of the internal subset.
+void XmlParser::OnDocumentType(const char* /*name*/, const char* /*system_id*/,
+                               const char* /*public_id*/, int /*has_internal_subset*/) {
+  context_.RaiseError(kXmlSyntaxError);
+  XML_StopParser(expat_, XML_FALSE);
 }
 
 void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {

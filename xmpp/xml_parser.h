@@ -80,6 +80,8 @@ class XmlParser {
   void OnEndTag(const char* name);
   void OnCharacterData(const char* text, int length);
   void OnXmlDeclaration(const char* version, const char* encoding, int standalone);
+  void OnDocumentType(const char* name, const char* system_id, const char* public_id,
+                      int has_internal_subset);
 
   // The expat callback that calls `method`, unless an error has been raised.
   template <auto method, typename... Args>

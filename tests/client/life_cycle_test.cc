@@ -245,6 +245,27 @@ TEST_F(LifeCycleTest, AFailedLoginReportsItsFailureAndCloses) {
   }
 }
 
+// A document type could declare entities that forge or inflate any text, so the stream ends as at
+// malformed XML, from its first header on.
+TEST_F(LifeCycleTest, ADocumentTypeEndsTheStreamFromTheFirstHeaderOn) {
+  const LoginScript good;
+  const char* const kDeclarations[] = {
+      "<!DOCTYPE stream:stream [<!ENTITY f 'FORGED-BY-DTD'>]>",
+      "<!DOCTYPE stream:stream SYSTEM 'forged.dtd'>",
+      "<!DOCTYPE stream:stream>",
+  };
+  for (const char* declaration : kDeclarations) {
+    SCOPED_TRACE(declaration);
+    LoginScript script;
+    script.header = ReplaceAll(good.header, "?>", std::string("?>") + declaration);
+    server_.SetScript(script);
+    ASSERT_EQ(Login(), 0);
+    ASSERT_EQ(Describe(host_.Next()), "failure 0x19");
+    EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 6");
+    EXPECT_THAT(server_.login_transcript(), ElementsAre(HasSubstr("<stream:stream")));
+  }
+}
+
 TEST(ConnectionFailureTest, SocketErrorsBecomeCodes) {
   for (const auto& [error, code] : {std::pair{10060, 1},
                                     {10065, 2},

@@ -143,6 +143,12 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
       {"<a>", 3},
       {"<a></b>", 7},
       {"<a/><b/>", 9},
+      // No entity but the predefined ones reaches a text, and no document type is read at all.
+      {"<a>&f;</a>", 11},
+      {"<a b='&f;'/>", 11},
+      {"<!DOCTYPE a [<!ENTITY f 'forged'>]><a>&f;</a>", 2},
+      {"<!DOCTYPE a SYSTEM 'forged.dtd'><a>&f;</a>", 2},
+      {"<?xml version='1.0'?><!DOCTYPE a><a/>", 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
