@@ -225,6 +225,19 @@ double IdleWakeupsPerSecond() {
   return static_cast<double>(Sleeps() - before) / kWatch.count();
 }
 
+// Behind one tag that is that long, and holds what would end a tag outside its quotes.
+double LongTokenCpuSeconds(size_t bytes) {
+  std::string value;
+  while (value.size() < bytes) value += "x>";
+  const std::string traffic = "<iq type='result' id='long' a='" + value + "'/>" +
+                              "<message type='chat'><body>" + FastServer::kLastBody +
+                              "</body></message>";
+  const FastServer server("", traffic);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 double TenfoldRatio(double (*seconds)(int), int small) {
   return bench::MedianRatio(
       kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
@@ -238,6 +251,11 @@ int main(int /*argc*/, char** argv) {
   figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 4);
   figures.AtMost("post_100k_vs_10k", TenfoldRatio(PostSeconds, 10'000), 12);
   figures.AtMost("roster_20k_vs_2k", TenfoldRatio(LoginSeconds, 2'000), 12);
+  figures.AtMost("long_token_8m_vs_1m",
+                 bench::MedianRatio(
+                     kRounds, [] { return LongTokenCpuSeconds(8 << 20); },
+                     [] { return LongTokenCpuSeconds(1 << 20); }),
+                 12);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();
 }

@@ -16,6 +16,8 @@ static_assert(kXmlIncorrectEncoding == XML_ERROR_INCORRECT_ENCODING);
 
 constexpr std::string_view kPrefixDeclaration = "xmlns:";
 
+constexpr size_t kKeptUnfinishedBytes = 64 * 1024;
+
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
 // Newer expats hold a split tag back until more input comes, which on a stream may be never.
@@ -71,16 +73,39 @@ XmlParser::~XmlParser() { XML_ParserFree(expat_); }
 
 bool XmlParser::Parse(std::string_view bytes, bool is_final) {
   if (error_sent_) return false;
+  if (is_final) {
+    unfinished_ += bytes;
+    Feed(unfinished_, is_final);
+    ForgetUnfinished();
+  } else {
+    const size_t ready = boundary_.Scan(bytes);
+    if (ready > 0 && !unfinished_.empty()) {
+      Feed(unfinished_, is_final);
+      ForgetUnfinished();
+    }
+    Feed(bytes.substr(0, ready), is_final);
+    unfinished_ += bytes.substr(ready);
+  }
+  if (context_.RaisedError() == 0) return true;
+  error_sent_ = true;
+  handler_->Error(context_, context_.RaisedError());
+  return false;
+}
+
+void XmlParser::Feed(std::string_view bytes, bool is_final) {
+  if (bytes.empty() && !is_final) return;
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     context_.RaiseError(XML_ERROR_NO_MEMORY);
   } else if (XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final) !=
              XML_STATUS_OK) {
     context_.RaiseError(XML_GetErrorCode(expat_));
   }
-  if (context_.RaisedError() == 0) return true;
-  error_sent_ = true;
-  handler_->Error(context_, context_.RaisedError());
-  return false;
+}
+
+void XmlParser::ForgetUnfinished() {
+  unfinished_.clear();
+  // Expat has its own copy now, and a long tag is rare.
+  if (unfinished_.capacity() > kKeptUnfinishedBytes) unfinished_.shrink_to_fit();
 }
 
 void XmlParser::Reset() {
@@ -91,6 +116,8 @@ void XmlParser::Reset() {
   Configure();
   context_.Reset();
   error_sent_ = false;
+  boundary_.Reset();
+  ForgetUnfinished();
 }
 
 template <auto method, typename... Args>

@@ -3,8 +3,10 @@
 
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "xmpp/markup_boundary.h"
 #include "xmpp/qname.h"
 #include "xmpp/xmlns_stack.h"
 
@@ -51,7 +53,9 @@ class XmlParser {
   XmlParser& operator=(const XmlParser&) = delete;
   ~XmlParser();
 
-  // False from the first error, which the handler hears of once, until Reset.
+  // False from the first error, which the handler hears of once, until Reset. All that `bytes`
+  // complete is reported before it returns; an unfinished tag, comment or the like waits for its
+  // end.
   bool Parse(std::string_view bytes, bool is_final);
   // Makes ready for a new document.
   void Reset();
@@ -76,6 +80,8 @@ class XmlParser {
   };
 
   void Configure();
+  void Feed(std::string_view bytes, bool is_final);
+  void ForgetUnfinished();
   void OnStartTag(const char* name, const char** attributes);
   void OnEndTag(const char* name);
   void OnCharacterData(const char* text, int length);
@@ -91,6 +97,8 @@ class XmlParser {
   XML_ParserStruct* expat_;
   XmlParseHandler* const handler_;
   bool error_sent_ = false;
+  MarkupBoundary boundary_;
+  std::string unfinished_;  // Bytes of markup whose end has not come yet.
 };
 
 }  // namespace xmpp

@@ -305,6 +305,32 @@ TEST_F(EngineTest, AStanzaSplitInsideATagIsDeliveredWithoutFurtherInput) {
   EXPECT_THAT(events, ElementsAre("got"));
 }
 
+// Quoted values, comments, CDATA sections and instructions may hold what ends a tag elsewhere, and
+// yet a stanza that comes byte by byte is delivered with its last byte and no sooner.
+TEST_F(EngineTest, EachStanzaIsDeliveredWithItsLastByte) {
+  LogIn();
+  Add("got", HandlerLevel::kAll, true);
+  const std::string kStanzas[] = {
+      R"(<message id='1' a='>"/>' b="'>'/>"/>)",
+      "<message id='2'><!-- <a b='> -> --><!----><b/></message>",
+      "<message id='3'><body><![CDATA[<a b='>]] ]>]]]></body></message>",
+      "<message id='4'><?pi a='?' > ?></message>",
+      "<message id='5'><body>&lt;&#x3e;&amp;a>b&#62;</body></message>",
+      "\r\n <message id='6'/>",
+  };
+  std::vector<std::string> expected;
+  for (const std::string& stanza : kStanzas) {
+    for (size_t at = 0; at + 1 < stanza.size(); ++at) {
+      engine->HandleInput(stanza.substr(at, 1));
+      ASSERT_EQ(events, expected) << stanza << " up to " << at;
+    }
+    engine->HandleInput(stanza.substr(stanza.size() - 1));
+    expected.push_back("got" + test::AttributeOf(stanza, "id"));
+    ASSERT_EQ(events, expected);
+  }
+  EXPECT_EQ(engine->GetError(nullptr), Error::kNone);
+}
+
 TEST_F(EngineTest, ATooDeepStanzaIsDroppedAndTheStreamGoesOn) {
   LogIn();
   Add("got ", HandlerLevel::kAll, true);
