@@ -266,6 +266,17 @@ TEST_F(LifeCycleTest, ADocumentTypeEndsTheStreamFromTheFirstHeaderOn) {
   }
 }
 
+TEST_F(LifeCycleTest, AMessageBehindALongTagIsDeliveredWithItsLastByte) {
+  GoOnline();
+  std::string value;
+  while (value.size() < (1 << 20)) value += "x>'";
+  const std::string stanzas = "<iq type='result' id='long' a=\"" + value + "\"/>" +
+                              "<message type='chat'><body>last</body></message";
+  for (size_t at = 0; at < stanzas.size(); at += 4096) server_.Send(stanzas.substr(at, 4096));
+  server_.Send(">");
+  EXPECT_EQ(Describe(host_.Next()), "event 0x12 CMessageOperator{body=last}");
+}
+
 TEST(ConnectionFailureTest, SocketErrorsBecomeCodes) {
   for (const auto& [error, code] : {std::pair{10060, 1},
                                     {10065, 2},
