@@ -178,10 +178,10 @@ TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
   alice.LogOut();
   alice.Take();
 
+  // A refused connection ends the log-in, so that the host may simply try again.
   alice.Begin(JLoginFlag::kPlain);
-  EXPECT_EQ(alice.Next().Title(), "failure 0x18 code 5");
-  EXPECT_EQ(alice->GetState(), JState::kLoggingIn);
-  alice.LogOut();
+  EXPECT_THAT(alice.NextTitles(2), ElementsAre("failure 0x18 code 5", "event 0x1 code 6"));
+  EXPECT_EQ(alice->GetState(), JState::kClosed);
 
   server->Restart();
   alice.GoOnline();
