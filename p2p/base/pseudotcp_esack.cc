@@ -285,11 +285,11 @@ void PseudoTcpEsack::OnRetransmissionTimeout() {
   if (was_lossy || !SampledLately()) DoubleRto();
   if (was_lossy) new_transmissions_ = retransmissions_ = 0;
 
+  // Whatever the branch, the time-out ends any recovery: the segments that the duplicates stood
+  // for are no longer known to have left the path.
   if (in_recovery()) {
     if (was_lossy && LowerThresholdFloor()) ssthresh_ = std::min(ssthresh_, threshold_floor());
-    return;
-  }
-  if (dup_acks_ == 0 || was_lossy) {
+  } else if (dup_acks_ == 0 || was_lossy) {
     LowerThresholdFloor();
     ssthresh_ = std::max(in_flight() / 2, threshold_floor());
     cwnd_ = kRestartSegments * mss_;

@@ -496,6 +496,20 @@ TEST_F(PseudoTcpEsackTest, DuplicatesOpenTheWindowWithoutRetransmitting) {
   EXPECT_THAT(SentData(), SizeIs(8));
 }
 
+// A time-out ends the recovery, so that later acknowledgements open the window again instead of
+// paying back the segments that the duplicates let out.
+TEST_F(PseudoTcpEsackTest, ATimeOutInRecoveryEndsIt) {
+  Open();
+  Send(100 * kMss);
+  EXPECT_THAT(SentData(), SizeIs(9));
+  for (const char reason : {5, 6, 5}) Report(1, reason);
+  EXPECT_THAT(SentData(), SizeIs(3));
+  Wait(NextClock());
+  EXPECT_THAT(SentData(), ElementsAre(Seq(0)));
+  Report(Seq(1), 4);
+  EXPECT_THAT(SentData(), SizeIs(2));
+}
+
 TEST_F(PseudoTcpEsackTest, TheTimeOutFollowsSamplesAndDoublesWithoutThem) {
   Open();
   Send(1);
