@@ -1,5 +1,6 @@
 #include "p2p/base/port.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/net/async_ssl_socket.h"
@@ -68,15 +69,23 @@ int Port::Fail(int error) {
 }
 
 void Port::AddAddress(const base::SocketAddress& address, Protocol protocol, bool final) {
-  candidates_.push_back({.name = name_,
-                         .protocol = std::string(ProtoToString(protocol)),
-                         .address = address,
-                         .preference = preference_,
-                         .username = username_frag_,
-                         .password = password_,
-                         .type = type_,
-                         .network_name = network_->name(),
-                         .generation = generation_});
+  // Keep-alives and refreshes confirm the same address again, for as long as the port lives.
+  const std::string protocol_name(ProtoToString(protocol));
+  const bool known =
+      std::any_of(candidates_.begin(), candidates_.end(), [&](const Candidate& held) {
+        return held.address == address && held.protocol == protocol_name;
+      });
+  if (!known) {
+    candidates_.push_back({.name = name_,
+                           .protocol = protocol_name,
+                           .address = address,
+                           .preference = preference_,
+                           .username = username_frag_,
+                           .password = password_,
+                           .type = type_,
+                           .network_name = network_->name(),
+                           .generation = generation_});
+  }
   if (final) SignalAddressReady(this);
 }
 

@@ -121,7 +121,7 @@ class Port : public base::MessageHandler, public base::HasSlots {
   base::SocketFactory* factory() const { return factory_; }
   void SetCredentials(std::string username_fragment, std::string password);
 
-  // `final` announces that the candidates are complete.
+  // `final` announces that the candidates are complete. An address already held is not added again.
   void AddAddress(const base::SocketAddress& address, Protocol protocol, bool final);
   Connection* AddConnection(std::unique_ptr<Connection> connection);
 

@@ -35,12 +35,6 @@ void RelayPort::PrepareAddress() {
 }
 
 void RelayPort::AddExternalAddress(const ProtocolAddress& external) {
-  for (const Candidate& candidate : candidates()) {
-    if (candidate.address == external.address &&
-        candidate.protocol == ProtoToString(external.protocol)) {
-      return;
-    }
-  }
   AddAddress(external.address, external.protocol, /*final=*/false);
 }
 

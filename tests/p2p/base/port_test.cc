@@ -234,6 +234,26 @@ TEST_F(StunPortTest, OffersTheMappedAddressAndKeepsItAlive) {
   sim_.RunFor(10'000);
   Answer("0101", mapped_);
   EXPECT_THAT(server_.times, ElementsAre(0, 10'000, 20'000, 30'000));
+  EXPECT_EQ(ready_, 2);
+  EXPECT_EQ(port_->candidates().size(), 1u);
+}
+
+TEST_F(StunPortTest, ADayOfKeepAlivesAddsNoCandidate) {
+  Answer("0101", mapped_);
+  const Candidate first = port_->candidates().at(0);
+  for (int answer = 0; answer < 24 * 360; ++answer) {
+    sim_.RunFor(10'000);
+    Answer("0101", mapped_);
+  }
+  EXPECT_EQ(server_.packets.size(), 1 + 24 * 360u);
+  ASSERT_EQ(port_->candidates().size(), 1u);
+  EXPECT_TRUE(port_->candidates()[0].IsEquivalent(first));
+
+  // A mapping that moves is news, once.
+  for (int answer = 0; answer < 2; ++answer) {
+    sim_.RunFor(10'000);
+    Answer("0101", Hex("0001 0008 0001 1235 c0000201"));
+  }
   EXPECT_EQ(port_->candidates().size(), 2u);
 }
 
