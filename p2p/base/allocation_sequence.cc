@@ -30,12 +30,9 @@ AllocationSequence::AllocationSequence(BasicPortAllocatorSession* session, base:
       network_(network),
       ip_(network->ip()),
       config_(config),
-      timer_(session->network_thread(), [this] {
-        // Armed first, so that a slot that stops the session has the last word.
-        Start();
-        RunNextRank();
-      }) {
+      timer_(session->network_thread(), [this] { Step(); }) {
   while (next_rank_ <= std::min(last_first_rank, kAllocationPhases - 1)) RunNextRank();
+  if (!session_->offered_candidates()) Start();
 }
 
 bool AllocationSequence::Serves(const base::Network& network) const {
@@ -44,6 +41,15 @@ bool AllocationSequence::Serves(const base::Network& network) const {
 
 void AllocationSequence::Start() {
   if (next_rank_ < kAllocationPhases) timer_.Start(kStepDelayMs);
+}
+
+// Until the peer has shown up, the costlier phases wait. But the peer may be waiting for us just
+// as well, so a session that has offered nothing yet goes on to its next phase regardless.
+void AllocationSequence::Step() {
+  if (!session_->IsGettingAllPorts() && session_->offered_candidates()) return;
+  // Armed first, so that a slot that stops the session has the last word.
+  Start();
+  RunNextRank();
 }
 
 void AllocationSequence::RunNextRank() {

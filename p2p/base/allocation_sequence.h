@@ -1,5 +1,6 @@
 // Creates the ports of one network for an allocator session: the first step at once, then one
-// phase every three seconds while it runs. The session owns it, on the worker thread.
+// phase every three seconds while it runs, or while it has offered no candidate yet. The session
+// owns it, on the worker thread.
 
 #pragma once
 
@@ -30,6 +31,7 @@ class AllocationSequence {
   void Stop() { timer_.Stop(); }
 
  private:
+  void Step();
   void RunNextRank();
   void RunPhase(AllocationPhase phase);
   void EnableProtocol(Protocol protocol);

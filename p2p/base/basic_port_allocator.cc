@@ -195,7 +195,7 @@ void BasicPortAllocatorSession::OnAddressReady(Port* port) {
     const std::optional<Protocol> protocol = StringToProto(candidate.protocol);
     if (protocol && record.sequence->IsEnabled(*protocol)) candidates.push_back(candidate);
   }
-  if (PortReady(this, port) && !candidates.empty()) CandidatesReady(this, candidates);
+  if (PortReady(this, port)) Offer(candidates);
 }
 
 void BasicPortAllocatorSession::OnProtocolEnabled(const AllocationSequence* sequence,
@@ -207,7 +207,13 @@ void BasicPortAllocatorSession::OnProtocolEnabled(const AllocationSequence* sequ
       if (StringToProto(candidate.protocol) == protocol) candidates.push_back(candidate);
     }
   }
-  if (!candidates.empty()) CandidatesReady(this, candidates);
+  Offer(candidates);
+}
+
+void BasicPortAllocatorSession::Offer(const std::vector<Candidate>& candidates) {
+  if (candidates.empty()) return;
+  offered_candidates_ = true;
+  CandidatesReady(this, candidates);
 }
 
 void BasicPortAllocatorSession::OnConnectionStateChange(Connection* connection) {

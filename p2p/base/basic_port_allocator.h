@@ -57,6 +57,8 @@ class BasicPortAllocatorSession : public PortAllocatorSession, public base::Mess
   void StopGetAllPorts() override;
   bool IsGettingAllPorts() const override { return running_; }
 
+  // Whether any candidate has been offered to the peer.
+  bool offered_candidates() const { return offered_candidates_; }
   const std::string& name() const { return name_; }
   const std::string& session_type() const { return session_type_; }
   // Null until GetInitialPorts.
@@ -90,6 +92,7 @@ class BasicPortAllocatorSession : public PortAllocatorSession, public base::Mess
   std::vector<PortRecord>::iterator FindRecord(const Port* port);
   void OnAddressReady(Port* port);
   void OnProtocolEnabled(const AllocationSequence* sequence, Protocol protocol);
+  void Offer(const std::vector<Candidate>& candidates);
   void OnConnectionStateChange(Connection* connection);
 
   BasicPortAllocator* const allocator_;
@@ -99,6 +102,7 @@ class BasicPortAllocatorSession : public PortAllocatorSession, public base::Mess
   std::atomic<base::Thread*> network_thread_ = nullptr;
   bool allocation_started_ = false;
   bool running_ = false;
+  bool offered_candidates_ = false;
   std::vector<std::unique_ptr<PortConfiguration>> configurations_;
   std::vector<std::unique_ptr<AllocationSequence>> sequences_;
   std::vector<PortRecord> ports_;

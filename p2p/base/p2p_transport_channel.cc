@@ -126,7 +126,7 @@ void P2PTransportChannel::Reset() {
   remote_candidates_.clear();
 
   waiting_for_signaling_ = pinging_started_ = sort_pending_ = was_writable_ = false;
-  was_timed_out_ = was_reset_ = true;
+  was_timed_out_ = true;
   worker_thread_->Clear(this, kSort);
   worker_thread_->Clear(this, kReset);
   signaling_timer_.Stop();
@@ -162,10 +162,7 @@ void P2PTransportChannel::AddAllocatorSession(std::unique_ptr<PortAllocatorSessi
   session->PortReady.Connect(this, &P2PTransportChannel::OnPortReady);
   session->CandidatesReady.Connect(this, &P2PTransportChannel::OnCandidatesReady);
   session->GetInitialPorts();
-  // After a reset on both sides, each would wait for ever for the other's first candidate if the
-  // first phase gives none, as the relay's does without a relay.
-  const bool reset_in_vain = was_reset_ && allocator_sessions_.size() > 1;
-  if (pinging_started_ || reset_in_vain) session->StartGetAllPorts();
+  if (pinging_started_) session->StartGetAllPorts();
 }
 
 void P2PTransportChannel::OnPortReady(PortAllocatorSession* /*session*/, Port* port) {

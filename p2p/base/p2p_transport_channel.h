@@ -98,7 +98,6 @@ class P2PTransportChannel : public TransportChannelImpl, public base::MessageHan
   std::map<base::SocketOption, int> options_;
 
   bool waiting_for_signaling_ = false;
-  bool was_reset_ = false;
   bool pinging_started_ = false;
   bool sort_pending_ = false;
   bool was_writable_ = false;

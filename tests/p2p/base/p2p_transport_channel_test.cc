@@ -315,5 +315,42 @@ TEST_F(ChannelPairTest, FallsFromPathToPathAndThenHoldsTheLastOne) {
   ExpectExchange("local/tcp > local/tcp");
 }
 
+// Peers of two carriers try the relay first. Where it offers them nothing, they must not wait for
+// each other's first candidate, and a new generation must not either.
+TEST_F(ChannelPairTest, PeersOfTwoCarriersGoOnWhenTheRelayOffersNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> servers;
+    const char* route;
+  } cases[] = {
+      {"no relay", {}, "local/udp > local/udp"},
+      {"relay down", {"relay.ip=203.0.113.9,relay.udp_port=3478"}, "local/udp > local/udp"},
+      {"relay over TCP only", {relay_.ConfigText({Protocol::kTcp})}, "local/udp > local/udp"},
+      {"relay over UDP", {relay_.ConfigText({Protocol::kUdp})}, ""},
+  };
+  for (const auto& [name, servers, route] : cases) {
+    SCOPED_TRACE(name);
+    test::ChannelPeer alice(&alices_networks_, servers);
+    test::ChannelPeer bob(&bobs_networks_, servers);
+    alice.directory().carrier = "A";
+    alice.channel().set_carrier("B");
+    bob.directory().carrier = "B";
+    bob.channel().set_carrier("A");
+    alice.Connect(&bob);
+    bob.Connect(&alice);
+    const auto expect_path = [&] {
+      const uint32_t start = base::Time();
+      EXPECT_TRUE(sim_.RunUntil(
+          [&] { return alice.channel().writable() && bob.channel().writable(); }, 300'000));
+      EXPECT_LT(base::TimeDiff(base::Time(), start), 8000);
+      if (*route) EXPECT_EQ(alice.Route() + ", " + bob.Route(), std::string(route) + ", " + route);
+    };
+    expect_path();
+    alice.channel().Reset();
+    bob.channel().Reset();
+    expect_path();
+  }
+}
+
 }  // namespace
 }  // namespace p2p
