@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "base/thread/thread.h"
 #include "p2p/base/connection.h"
@@ -21,13 +24,16 @@ constexpr char kDirect[] = "local/udp > local/udp";
 // A channel's end with a worker thread of its own on a host.
 class Peer {
  public:
-  Peer(const lab::Host& host, const std::vector<std::string>& servers,
-       const base::ProxyInfo& proxy) {
+  // `carriers` are this end's and the other's.
+  Peer(const lab::Host& host, const std::vector<std::string>& servers, const base::ProxyInfo& proxy,
+       const std::pair<std::string, std::string>& carriers) {
     const lab::Visit visit = host.Enter();
     thread_.Start();
     thread_.Invoke([&] {
       peer_ = std::make_unique<test::ChannelPeer>(&networks_, servers);
       peer_->allocator().SetProxy("lab", proxy);
+      peer_->directory().carrier = carriers.first;
+      peer_->channel().set_carrier(carriers.second);
     });
   }
   ~Peer() { thread_.Stop(); }
@@ -78,11 +84,22 @@ class PathTest : public testing::Test {
   }
 
   void Connect(const lab::Host& one, const lab::Host& other, const base::ProxyInfo& proxy = {}) {
-    const std::vector<std::string> servers = {relay_->ConfigText() +
-                                              ",stun.ip=" + lab::kServerName +
+    ConnectWith(one, other, relay_->ConfigText() + ',', proxy);
+  }
+  // `relay` is the server list's entry up to the STUN server, and the two ends' carriers differ.
+  void ConnectAcrossCarriers(const lab::Host& one, const lab::Host& other,
+                             const std::string& relay) {
+    ConnectWith(one, other, relay, {}, {"A", "B"});
+  }
+  void ConnectWith(const lab::Host& one, const lab::Host& other, const std::string& relay,
+                   const base::ProxyInfo& proxy,
+                   std::pair<std::string, std::string> carriers = {p2p::kOtherCarrier,
+                                                                   p2p::kOtherCarrier}) {
+    const std::vector<std::string> servers = {relay + "stun.ip=" + lab::kServerName +
                                               ",stun.port=" + std::to_string(stun_.port())};
-    alice_ = std::make_unique<Peer>(one, servers, proxy);
-    bob_ = std::make_unique<Peer>(other, servers, proxy);
+    alice_ = std::make_unique<Peer>(one, servers, proxy, carriers);
+    bob_ =
+        std::make_unique<Peer>(other, servers, proxy, std::pair(carriers.second, carriers.first));
     alice_->Connect(bob_.get());
     bob_->Connect(alice_.get());
   }
@@ -181,6 +198,38 @@ TEST_F(PathTest, ByRelayOverSslTcpThroughAnHttpsProxy) {
 TEST_F(PathTest, ByRelayOverTcpThroughASocksProxy) {
   ExpectRelayThrough(lab::SocksProxy("user", "word"), base::ProxyType::kSocks5,
                      {"local/tcp > relay/tcp", "relay/tcp > local/tcp"});
+}
+
+// Two carriers try the relay first; where it gives them nothing over UDP, they go on to the LAN.
+TEST_F(PathTest, DirectAcrossCarriersWithoutARelayOverUdp) {
+  const struct {
+    const char* name;
+    std::string relay;
+  } cases[] = {
+      {"no relay", ""},
+      {"relay down", std::string("relay.ip=") + lab::kServerIp + ",relay.udp_port=9,"},
+      {"relay over TCP only", relay_->ConfigText({p2p::Protocol::kTcp}) + ','},
+  };
+  for (const auto& [name, relay] : cases) {
+    SCOPED_TRACE(name);
+    lab::Router router(lab::Nat::kFullyRandom);
+    lab::Host alice(router), bob(router);
+    ConnectAcrossCarriers(alice, bob, relay);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectPath({kDirect});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    alice_->Close();
+    bob_->Close();
+    alice_.reset();
+    bob_.reset();
+  }
+}
+
+TEST_F(PathTest, ByRelayAcrossCarriersWithARelayOverUdp) {
+  lab::Router router(lab::Nat::kFullyRandom);
+  lab::Host alice(router), bob(router);
+  ConnectAcrossCarriers(alice, bob, relay_->ConfigText({p2p::Protocol::kUdp}) + ',');
+  ExpectRelayOverUdp();
 }
 
 TEST_F(PathTest, MovesToTheRelayWhenTheDirectPathIsCut) {
