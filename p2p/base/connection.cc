@@ -177,6 +177,11 @@ void Connection::ResumeChecks() {
                 "recvd packets, timed out sending writability checks, start up again");
 }
 
+void Connection::Lose(std::string_view reason) {
+  set_connected(false);
+  SetWriteState(WriteState::kTimedOut, reason);
+}
+
 void Connection::Prune() {
   if (std::exchange(pruned_, true)) return;
   requests_.Clear();

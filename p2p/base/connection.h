@@ -63,6 +63,8 @@ class Connection : public base::MessageHandler, public base::HasSlots {
   // Gives way to a better connection. This one stays for as long as the peer pings it.
   void Prune();
   void Destroy();
+  // The path beneath has gone for good: no more checks, and no more writing.
+  void Lose(std::string_view reason);
 
   void OnReadPacket(std::string_view packet);
 

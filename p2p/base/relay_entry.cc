@@ -37,6 +37,8 @@ class AllocateRequest : public StunRequest {
 
  private:
   void Prepare(StunMessage* request) override {
+    // A refresh waits ten minutes before its first send, and that wait is no part of the attempt.
+    start_time_ = base::Time();
     request->SetType(StunMessageType::kAllocateRequest);
     AddCredentials(*entry_->port_, request);
     const ProtocolAddress& server = entry_->server();
@@ -85,7 +87,7 @@ class AllocateRequest : public StunRequest {
   }
 
   RelayEntry* const entry_;
-  const uint32_t start_time_ = base::Time();
+  uint32_t start_time_ = base::Time();
   CandidateRecord stat_record_;
 };
 
@@ -97,8 +99,10 @@ RelayEntry::RelayEntry(RelayPort* port, size_t server_index)
 
 const ProtocolAddress& RelayEntry::server() const { return port_->server_addrs_[server_index_]; }
 
+bool RelayEntry::exhausted() const { return server_index_ >= port_->server_addrs_.size(); }
+
 void RelayEntry::Connect() {
-  if (server_index_ >= port_->server_addrs_.size()) return;
+  if (exhausted()) return;
   if (!OpenSocket()) return HandleConnectFailure();
   if (server().protocol == Protocol::kUdp) return Allocate(0);
 
@@ -138,6 +142,7 @@ void RelayEntry::HandleConnectFailure() {
   requests_.Clear();
   ++server_index_;
   Connect();
+  if (exhausted()) port_->OnEntryExhausted();
 }
 
 int RelayEntry::SetOption(base::SocketOption option, int value) {

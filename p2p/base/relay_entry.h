@@ -36,6 +36,8 @@ class RelayEntry : public base::HasSlots {
   // Whether the server has granted an address.
   bool connected() const { return connected_; }
   bool locked() const { return locked_; }
+  // Whether it has tried every server of the port, and so will never connect again.
+  bool exhausted() const;
 
   // Tries the port's servers in order, and stays unconnected when none is left.
   void Connect();

@@ -68,6 +68,18 @@ int RelayPort::SendTo(std::string_view packet, const base::SocketAddress& addres
   return static_cast<int>(packet.size());
 }
 
+// A connection's packets go through its peer's own entry or else the first. Once neither will ever
+// connect again, its pings would only time out, slowly, while the channel keeps relying on it.
+void RelayPort::OnEntryExhausted() {
+  if (!entries_.front()->exhausted()) return;
+  for (const auto& [address, connection] : connections()) {
+    const RelayEntry* own = FindEntry(address);
+    if ((!own || own->exhausted()) && connection->connected()) {
+      connection->Lose("relay allocation lost");
+    }
+  }
+}
+
 RelayEntry* RelayPort::FindEntry(const base::SocketAddress& peer) const {
   for (const auto& entry : entries_) {
     if (entry->ext_addr() == peer) return entry.get();

@@ -40,6 +40,7 @@ class RelayPort : public Port {
 
   void AddExternalAddress(const ProtocolAddress& external);
   void SetReady();
+  void OnEntryExhausted();
   RelayEntry* FindEntry(const base::SocketAddress& peer) const;
   RelayEntry* DedicateEntry(const base::SocketAddress& peer);
 

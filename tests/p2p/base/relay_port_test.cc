@@ -109,6 +109,33 @@ TEST_F(RelayPortTest, RecordsWhyAnAllocationFailed) {
   EXPECT_EQ(ready_, 0);
 }
 
+TEST_F(RelayPortTest, TriesARefusedRefreshAgainAndGivesUpOnlyWithTheServer) {
+  AllocateAndMeetPeer();
+  Connection* connection = port_->GetConnection(peer_);
+  int changes = 0;
+  connection->SignalStateChange.Connect(this, [&](Connection*) { ++changes; });
+  server_.times.clear();
+  sim_.RunFor(600'000);
+  Reply(server_, "0113", Attr("0009", Hex("000001f4") + "BUSY"));
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    sim_.RunFor(600'000);
+    Grant(server_);
+  }
+  EXPECT_THAT(server_.times, ElementsAre(600'000, 1'200'000, 1'800'000, 2'400'000));
+  EXPECT_EQ(port_->candidates().size(), 1u);
+  EXPECT_EQ(port_->SendTo("still", peer_, PacketKind::kStun), 5);
+  EXPECT_EQ(changes, 0);
+  sim_.RunFor(0);
+  server_.times.clear();
+
+  // A silent server, with no other in the list, has taken the address with it.
+  sim_.RunFor(600'000 + 3200);
+  EXPECT_EQ(server_.times.size(), 5u);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(connection->write_state(), WriteState::kTimedOut);
+  EXPECT_FALSE(connection->connected());
+}
+
 TEST_F(RelayPortTest, MovesDownItsListOfServers) {
   FarEnd last("203.0.113.1", 443, Protocol::kSslTcp);
   port_->AddServerAddress(server_.endpoint());
