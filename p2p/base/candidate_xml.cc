@@ -57,7 +57,7 @@ bool HasRequiredAttributes(const xmpp::XmlElement& element) {
 
 base::SocketAddress ReadCandidateAddress(const xmpp::XmlElement& element) {
   const uint16_t port = base::ParseNumber<uint16_t>(element.Attr(kPort)).value_or(0);
-  return {element.Attr(kAddress), port, /*resolve=*/true};
+  return {element.Attr(kAddress), port};
 }
 
 Candidate ReadCandidate(const xmpp::XmlElement& element, const base::SocketAddress& address) {

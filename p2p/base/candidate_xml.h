@@ -18,7 +18,8 @@ inline constexpr xmpp::QName QN_P2P_UNKNOWN_CHANNEL_NAME{NS_P2P, "unknown-channe
 std::unique_ptr<xmpp::XmlElement> WriteCandidate(const Candidate& candidate);
 
 bool HasRequiredAttributes(const xmpp::XmlElement& element);
-// Looks a host name up. What is no address gives IP 0, and what is no port gives port 0.
+// Keeps a host name as it is, with IP 0, for a look-up later. What is no address gives IP 0, and
+// what is no port gives port 0.
 base::SocketAddress ReadCandidateAddress(const xmpp::XmlElement& element);
 // A preference that is no number gives NaN.
 Candidate ReadCandidate(const xmpp::XmlElement& element, const base::SocketAddress& address);

@@ -1,6 +1,8 @@
 #include "p2p/base/transport.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "p2p/base/candidate_xml.h"
@@ -26,10 +28,39 @@ const char* AddressFault(const base::SocketAddress& address) {
   return nullptr;
 }
 
+// Up to four numbers, each decimal, octal or hexadecimal, are an address in one of the forms that
+// the system takes, even where it makes no address of them. No host name has that shape, since no
+// top-level domain is a number.
+bool IsNumericForm(std::string_view text) {
+  for (int parts = 1; parts <= 4; ++parts) {
+    const size_t dot = text.find('.');
+    std::string_view digits = text.substr(0, dot);
+    const bool hex = digits.starts_with("0x") || digits.starts_with("0X");
+    if (hex) digits.remove_prefix(2);
+    const auto is_digit = [hex](char c) {
+      return hex ? std::isxdigit(c) != 0 : c >= '0' && c <= '9';
+    };
+    if ((digits.empty() && !hex) || !std::all_of(digits.begin(), digits.end(), is_digit)) {
+      return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    text.remove_prefix(dot + 1);
+  }
+  return false;
+}
+
+// A name that the system is yet to look up.
+bool IsHostName(const base::SocketAddress& address) {
+  return address.IsUnresolved() && !IsNumericForm(address.hostname());
+}
+
 }  // namespace
 
 Transport::Transport(base::Thread* signaling_thread, base::Thread* worker_thread, std::string type)
-    : signaling_thread_(signaling_thread), worker_thread_(worker_thread), type_(std::move(type)) {}
+    : signaling_thread_(signaling_thread),
+      worker_thread_(worker_thread),
+      type_(std::move(type)),
+      names_(signaling_thread) {}
 
 // One of the posted calls may be running, so it takes the worker to withdraw them.
 Transport::~Transport() {
@@ -88,7 +119,18 @@ void Transport::OnSignalingReady() {
   OnTransportSignalingReady();
 }
 
+// The signaling thread carries our messaging too, and a name can take the system many seconds to
+// fail: the peer must not be able to hold that thread for so long.
 void Transport::OnRemoteCandidate(Candidate candidate) {
+  if (!IsHostName(candidate.address)) return PostCandidate(std::move(candidate));
+  const std::string name = candidate.address.hostname();
+  names_.LookUp(name, [this, candidate = std::move(candidate)](uint32_t ip) mutable {
+    candidate.address.SetResolvedIP(ip);
+    if (!AddressFault(candidate.address)) PostCandidate(std::move(candidate));
+  });
+}
+
+void Transport::PostCandidate(Candidate candidate) {
   worker_thread_->Post(&worker_calls_, [this, candidate = std::move(candidate)] {
     if (TransportChannelImpl* channel = GetChannel(candidate.name)) channel->OnCandidate(candidate);
   });
@@ -126,6 +168,7 @@ std::unique_ptr<xmpp::XmlElement> Transport::MakeTransportElement() const {
 bool Transport::VerifyCandidate(const xmpp::XmlElement& stanza, const xmpp::XmlElement& element,
                                 base::SocketAddress* address) {
   *address = ReadCandidateAddress(element);
+  if (IsHostName(*address)) return true;
   const char* fault = AddressFault(*address);
   return !fault || BadRequest(stanza, fault);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/net/name_lookup.h"
 #include "base/thread/signal.h"
 #include "base/thread/thread.h"
 #include "p2p/base/transport_channel_impl.h"
@@ -57,7 +58,8 @@ class Transport {
   void ConnectChannels();
   void ResetChannels();
   void OnSignalingReady();
-  // For the channel that the candidate names.
+  // For the channel that the candidate names. One that gives a host name joins once the name is
+  // known and its address has passed the checks of VerifyCandidate; else it is dropped.
   void OnRemoteCandidate(Candidate candidate);
 
   // Any thread may ask.
@@ -93,7 +95,8 @@ class Transport {
 
   // An empty "transport" element that declares this transport's namespace.
   std::unique_ptr<xmpp::XmlElement> MakeTransportElement() const;
-  // Reads the address of a candidate element, and refuses one that a peer must not send us to.
+  // Reads the address of a candidate element, and refuses one that a peer must not send us to. A
+  // host name is checked only once it has been looked up.
   bool VerifyCandidate(const xmpp::XmlElement& stanza, const xmpp::XmlElement& element,
                        base::SocketAddress* address);
   // Always false.
@@ -119,6 +122,7 @@ class Transport {
   void FireConnecting() { Connecting(this); }
   void FireSignalingRequested() { SignalingRequested(this); }
   void SendReadyCandidates();
+  void PostCandidate(Candidate candidate);
 
   base::Thread* const signaling_thread_;
   base::Thread* const worker_thread_;
@@ -130,6 +134,7 @@ class Transport {
   base::MessageHandler signaling_calls_;
   base::MessageHandler worker_calls_;
   base::HasSlots worker_slots_;
+  base::NameLookup names_;
 
   // Never held during a call to a channel. Only the worker changes the map.
   mutable std::mutex mutex_;

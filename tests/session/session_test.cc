@@ -5,6 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/net/name_lookup.h"
 #include "p2p/base/candidate_xml.h"
 #include "p2p/base/statistics.h"
 #include "session/session_message.h"
@@ -29,6 +36,50 @@ constexpr char kTransport[] = "<transport xmlns='$P2P' carrier='edu' p2pversion=
 constexpr char kCandidate[] =
     "<candidate name='tcp' address='10.0.0.9' port='5000' preference='1' username='abcd' "
     "protocol='udp' generation='0'/>";
+
+// The system's answer for names, slow as it can be: a look-up on the test's own thread holds it for
+// ten seconds of simulated time and fails; one elsewhere waits until the test lets it answer.
+class SlowNames {
+ public:
+  explicit SlowNames(test::Simulation* simulation) {
+    simulation_ = simulation;
+    test_thread_ = std::this_thread::get_id();
+    answering_ = false;
+    previous_ = base::SocketAddress::SetNameLookUp(&LookUp);
+  }
+  ~SlowNames() {
+    Answer();
+    base::SocketAddress::SetNameLookUp(previous_);
+  }
+  // Lets every look-up answer, and waits until the answers are on their way.
+  static void Answer() {
+    {
+      const std::lock_guard lock(mutex_);
+      answering_ = true;
+    }
+    answer_.notify_all();
+    base::NameLookup::Flush();
+  }
+
+ private:
+  static uint32_t LookUp(const std::string& name) {
+    if (std::this_thread::get_id() == test_thread_) {
+      simulation_->clock().Advance(10'000);
+      return 0;
+    }
+    std::unique_lock lock(mutex_);
+    answer_.wait(lock, [] { return answering_; });
+    if (name == "peer.example") return test::IP("192.0.2.7");
+    return name == "local.example" ? base::kLoopbackIP : 0;
+  }
+
+  static inline test::Simulation* simulation_ = nullptr;
+  static inline std::thread::id test_thread_;
+  static inline std::mutex mutex_;
+  static inline std::condition_variable answer_;
+  static inline bool answering_ = false;
+  base::SocketAddress::NameLookUp previous_ = nullptr;
+};
 
 std::string Expand(std::string text) {
   return ReplaceAll(ReplaceAll(std::move(text), "$P2P", NS_P2P), "$SESSION", NS_SESSION);
@@ -352,6 +403,39 @@ TEST_F(SessionTest, ChannelWithoutAPathEndsTheSession) {
   EXPECT_EQ(error, Session::ERROR_NONE);
   EXPECT_THAT(SentWithin(1).back(), IsMessage("terminate"));
   EXPECT_EQ(error, Session::ERROR_TIME);
+}
+
+// The signaling thread carries our messaging too. A name joins once it is known, and only with an
+// address that a peer may give us.
+TEST_F(SessionTest, APeersHostNamesHoldNoStanzaUp) {
+  const SlowNames names(&simulation_);
+  Answer(Initiate(), "result");
+  session_->CreateChannel("tcp");
+  const auto candidate_at = [](const std::string& address) {
+    return "<transport xmlns='$P2P'>" + ReplaceAll(kCandidate, "10.0.0.9", address) +
+           "</transport>";
+  };
+  const uint32_t start = base::Time();
+  const char* const addresses[] = {"peer.example", "nowhere.example", "local.example", "10.0.0.8"};
+  for (const char* address : addresses) {
+    EXPECT_THAT(Receive("transport-info", candidate_at(address)), ElementsAre(IsAck()));
+  }
+  EXPECT_EQ(base::TimeDiff(base::Time(), start), 0);
+  const auto joined = [&] {
+    simulation_.RunFor(0);
+    const std::string statistics = p2pStatistics::Instance()->GetXml(id_);
+    std::vector<std::string> filed;
+    for (const char* address : addresses) {
+      if (statistics.find(std::string("addr=\"") + address + ":5000\"") != std::string::npos) {
+        filed.emplace_back(address);
+      }
+    }
+    return filed;
+  };
+  EXPECT_THAT(joined(), ElementsAre("10.0.0.8"));
+
+  SlowNames::Answer();
+  EXPECT_THAT(joined(), ElementsAre("peer.example", "10.0.0.8"));
 }
 
 TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {

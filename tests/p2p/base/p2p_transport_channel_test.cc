@@ -343,7 +343,9 @@ TEST_F(ChannelPairTest, PeersOfTwoCarriersGoOnWhenTheRelayOffersNothing) {
       EXPECT_TRUE(sim_.RunUntil(
           [&] { return alice.channel().writable() && bob.channel().writable(); }, 300'000));
       EXPECT_LT(base::TimeDiff(base::Time(), start), 8000);
-      if (*route) EXPECT_EQ(alice.Route() + ", " + bob.Route(), std::string(route) + ", " + route);
+      if (*route) {
+        EXPECT_EQ(alice.Route() + ", " + bob.Route(), std::string(route) + ", " + route);
+      }
     };
     expect_path();
     alice.channel().Reset();
