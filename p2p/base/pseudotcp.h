@@ -153,6 +153,7 @@ class PseudoTcp {
   // Steps down the ladder until a segment is smaller than `refused_length`.
   bool LowerMtu(uint32_t refused_length);
 
+  // Each variant keeps its ways into and out of recovery together, beside its acknowledgements.
   bool in_recovery() const { return dup_acks_ >= kRecoveryDupAcks; }
   void CountDupAck();
   void GrowCongestionWindow(uint32_t bytes);

@@ -126,6 +126,21 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
   AnnounceReadable();
 }
 
+// Congestion control. The sender's state lies in dup_acks_, with recover_ and the two counts of
+// transmissions beside it, and the next four functions are every way into and out of it:
+//
+//   state     holds while           usable window               left by
+//   open      dup_acks_ == 0        cwnd_                       a duplicate (reason 5 or 6)
+//   early     dup_acks_ is 1 or 2   cwnd_, a segment more for   new data acknowledged, to open;
+//                                   each duplicate; 0 if lossy  the third duplicate, to recovery;
+//                                                               a time-out, to open
+//   recovery  dup_acks_ >= 3, from  cwnd_, a segment more for   an acknowledgement at or past
+//             when recover_ was     each further duplicate;     recover_, or a time-out, to open
+//             set to snd_nxt_       0 if lossy
+//
+// Every way out clears dup_acks_: left at 3, it would put the next acknowledgements through the
+// recovery arithmetic instead of growing the window. Lossy (at least as many repeats as first
+// transmissions, out of 8 or more) also decides how hard a time-out cuts the window.
 void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {
   const uint32_t acknowledged = TakeAcknowledgement(segment);
   if (rto_base_) rto_base_ = OldestSendTick();
@@ -160,6 +175,32 @@ void PseudoTcpEsack::ProcessRepeatedAck(const Segment& segment, AckReason peer_r
   ssthresh_ = std::max(in_flight() / 2, threshold_floor());
   GrowCongestionWindow(kRecoveryDupAcks * mss_);
   cwnd_ = std::max(cwnd_, in_flight() + mss_);
+}
+
+void PseudoTcpEsack::OnRetransmissionTimeout() {
+  if (!Retransmit(0)) return;
+  const bool was_lossy = lossy();
+  if (was_lossy || !SampledLately()) DoubleRto();
+  if (was_lossy) new_transmissions_ = retransmissions_ = 0;
+
+  // Whatever the branch, the time-out ends any recovery: the segments that the duplicates stood
+  // for are no longer known to have left the path.
+  if (in_recovery()) {
+    if (was_lossy && LowerThresholdFloor()) ssthresh_ = std::min(ssthresh_, threshold_floor());
+  } else if (dup_acks_ == 0 || was_lossy) {
+    LowerThresholdFloor();
+    ssthresh_ = std::max(in_flight() / 2, threshold_floor());
+    cwnd_ = kRestartSegments * mss_;
+  }
+  dup_acks_ = 0;
+}
+
+uint32_t PseudoTcpEsack::UsableWindow() const {
+  if (dup_acks_ == 0) return cwnd_;
+  if (lossy()) return 0;
+  if (in_recovery()) return cwnd_;
+  // Each early duplicate stands for a segment that has left the path.
+  return std::max(cwnd_ + dup_acks_ * mss_, in_flight() + mss_);
 }
 
 void PseudoTcpEsack::OpenCongestionWindow() {
@@ -241,14 +282,6 @@ void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
   ack_deferred_at_ = now_;
 }
 
-uint32_t PseudoTcpEsack::UsableWindow() const {
-  if (dup_acks_ == 0) return cwnd_;
-  if (lossy()) return 0;
-  if (in_recovery()) return cwnd_;
-  // Each early duplicate stands for a segment that has left the path.
-  return std::max(cwnd_ + dup_acks_ * mss_, in_flight() + mss_);
-}
-
 void PseudoTcpEsack::SendReport(AckReason reason) {
   AckReport report{.reason = reason,
                    .last_seq = last_received_seq_,
@@ -277,24 +310,6 @@ void PseudoTcpEsack::SendReport(AckReason reason) {
 // A sender that saw a closed window has nothing in flight to bring it the news again.
 int PseudoTcpEsack::WindowUpdateCount(uint32_t old_window) const {
   return old_window < kWindowUnit ? 2 : 1;
-}
-
-void PseudoTcpEsack::OnRetransmissionTimeout() {
-  if (!Retransmit(0)) return;
-  const bool was_lossy = lossy();
-  if (was_lossy || !SampledLately()) DoubleRto();
-  if (was_lossy) new_transmissions_ = retransmissions_ = 0;
-
-  // Whatever the branch, the time-out ends any recovery: the segments that the duplicates stood
-  // for are no longer known to have left the path.
-  if (in_recovery()) {
-    if (was_lossy && LowerThresholdFloor()) ssthresh_ = std::min(ssthresh_, threshold_floor());
-  } else if (dup_acks_ == 0 || was_lossy) {
-    LowerThresholdFloor();
-    ssthresh_ = std::max(in_flight() / 2, threshold_floor());
-    cwnd_ = kRestartSegments * mss_;
-  }
-  dup_acks_ = 0;
 }
 
 void PseudoTcpEsack::OnWindowProbed() {

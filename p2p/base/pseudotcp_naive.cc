@@ -146,6 +146,8 @@ void PseudoTcpNaive::LogWindows() const {
               << "  ssthresh: " << ssthresh_ << "]";
 }
 
+// Unlike the selective engine's, a time-out leaves dup_acks_ as it is: a recovery ends only with
+// an acknowledgement at or past recover_ (ProcessNewAck).
 void PseudoTcpNaive::OnRetransmissionTimeout() {
   LOG(kError) << "timeout retransmit (rto: " << rto_ << ") (rto_base: " << *rto_base_
               << ") (now: " << now_ << ") (dup_acks: " << dup_acks_ << ")";
