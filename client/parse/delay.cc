@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -109,9 +108,9 @@ std::string FromDateTime(std::string_view text) {
   if (utc.year < 0 || utc.year > 9999) return {};
 
   char stamp[sizeof "CCYYMMDDThh:mm:ss"];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d:%02d:%02d", static_cast<int>(utc.year),
-                utc.month, utc.day, static_cast<int>(minute_of_day / 60),
-                static_cast<int>(minute_of_day % 60), *second);
+  base::FormatBounded(stamp, "%04d%02d%02dT%02d:%02d:%02d", static_cast<int>(utc.year), utc.month,
+                      utc.day, static_cast<int>(minute_of_day / 60),
+                      static_cast<int>(minute_of_day % 60), *second);
   return stamp;
 }
 

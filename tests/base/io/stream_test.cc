@@ -211,7 +211,9 @@ TEST(FileStreamTest, OpeningWithoutFollowingLinksReadsWritesAndAppendsAsUsual) {
     const std::string path = folder.Write("file", "old");
     FileStream file;
     ASSERT_TRUE(file.Open(path, mode));
-    if (mode[0] == 'r') EXPECT_EQ(ReadUpTo(file, 9), "old");
+    if (mode[0] == 'r') {
+      EXPECT_EQ(ReadUpTo(file, 9), "old");
+    }
     if (*put) Put(file, put);
     file.Close();
     EXPECT_EQ(folder.Read("file"), after);
