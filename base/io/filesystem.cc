@@ -9,6 +9,7 @@
 #include "base/io/native_file.h"
 #include "base/io/native_path.h"
 #include "base/text/ascii.h"
+#include "base/text/fixed_text.h"
 #include "base/text/hex.h"
 #include "base/text/secure_random.h"
 
@@ -126,10 +127,23 @@ bool ChooseFreshName(Pathname* path, bool create_empty, std::string_view prefix)
   return create_empty || native::Unlink(fresh) == 0;
 }
 
+// The base name with the number. Where the whole name would grow too long to be looked up, the
+// base name gives way, a whole character at a time.
+std::string NumberedBasename(const Pathname& path, unsigned number) {
+  const std::string suffix = '(' + std::to_string(number) + ')';
+  const bool fits = native::IsAllowedName(path.filename());
+  std::string_view base = path.basename();
+  while (fits && !base.empty() &&
+         !native::IsAllowedName(std::string(base).append(suffix).append(path.extension()))) {
+    base = CutText(base, base.size() - 1);
+  }
+  return std::string(base) + suffix;
+}
+
 bool ChooseNumberedName(Pathname* path, bool create_empty) {
   Pathname candidate = *path;
   for (unsigned number = 0; number < kNameAttempts; ++number) {
-    if (number > 0) candidate.SetBasename(path->basename() + '(' + std::to_string(number) + ')');
+    if (number > 0) candidate.SetBasename(NumberedBasename(*path, number));
     if (create_empty) {
       const int error = CreateExclusively(candidate.pathname());
       if (error == EEXIST) continue;

@@ -8,6 +8,7 @@
 #include "base/io/app_folders.h"
 #include "base/io/directory_iterator.h"
 #include "base/io/file_time.h"
+#include "base/text/utf.h"
 #include "tests/support/temp_folder.h"
 
 namespace base {
@@ -155,6 +156,46 @@ TEST_F(FilesystemTest, NumbersANameThatIsTaken) {
   EXPECT_FALSE(CreateEmptyFile(Path("report.txt")));
   EXPECT_TRUE(CreateEmptyFile(Path("other.txt")));
   EXPECT_EQ(folder_.Read("report.txt"), "kept");
+}
+
+// A number must not push a name past what a folder can hold, where it could never be looked up.
+TEST_F(FilesystemTest, ShortensALongNameForItsNumberAtACharacterBoundary) {
+  const std::string emoji = "\xF0\x9F\x8E\x89";
+  const struct {
+    std::string name;
+    std::string first;  // With "(1)", or empty where only its form is checked.
+  } kCases[] = {
+      {std::string(249, 'a') + ".txt", std::string(248, 'a') + "(1).txt"},
+      {std::string(253, 'a'), std::string(252, 'a') + "(1)"},
+      {std::string(250, 'a') + ".t", std::string(250, 'a') + "(1).t"},
+      // Four bytes of a character would have to go, where one is too many.
+      {std::string(1, 'a') +
+           [&] {
+             std::string text;
+             for (int i = 0; i < 62; ++i) text += emoji;
+             return text;
+           }() +
+           ".txt",
+       ""},
+  };
+  for (const auto& [name, first] : kCases) {
+    SCOPED_TRACE(name.size());
+    ASSERT_TRUE(CreateEmptyFile(Path(name)));
+    for (const int number : {1, 2}) {
+      Pathname path = Path(name);
+      ASSERT_TRUE(CreateUniqueFile(&path, /*create_empty=*/true));
+      const std::string numbered = path.filename();
+      const std::string suffix = "(" + std::to_string(number) + ")" + Pathname(name).extension();
+      EXPECT_TRUE(numbered.ends_with(suffix)) << numbered;
+      EXPECT_TRUE(name.starts_with(numbered.substr(0, numbered.size() - suffix.size())));
+      EXPECT_TRUE(IsValidUtf8(numbered));
+      EXPECT_LE(numbered.size(), 255u);
+      EXPECT_TRUE(Filesystem::FileExists(path));
+      if (number == 1 && !first.empty()) {
+        EXPECT_EQ(numbered, first);
+      }
+    }
+  }
 }
 
 TEST_F(FilesystemTest, MakesUpAMissingNameAndFolder) {

@@ -71,6 +71,23 @@ TEST_F(TransferTest, SeveralRunAtOnceInBothDirections) {
   for (const Transfer& transfer : transfers) transfer.ExpectWhole();
 }
 
+TEST_F(TransferTest, ALongNameThatIsTakenIsNumberedWithinTheLimitOfAName) {
+  PeerPair pair(Route::kDirect);
+  const std::string name = std::string(249, 'n') + ".bin";
+  const fs::path taken = MakeFile(inbox_ / name, 10);
+  const auto before = Hashes(taken);
+
+  Transfer transfer(pair.alice, pair.bob, MakeFile(outbox_ / name, kMebibyte));
+  transfer.Accept(inbox_);
+  ASSERT_THAT(transfer.EndOf(pair.bob), ElementsAre("complete", "none", ""));
+  EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("complete", "none", ""));
+  const fs::path numbered = inbox_ / (std::string(248, 'n') + "(1).bin");
+  EXPECT_EQ(pair.bob.Take({"saved", transfer.key}), Words{numbered});
+  EXPECT_EQ(Hashes(numbered), Hashes(transfer.item));
+  EXPECT_EQ(Hashes(taken), before);
+  EXPECT_FALSE(fs::exists(transfer.partial));
+}
+
 TEST_F(TransferTest, TellsBothHostsOfTheOfferTheAnswerAndTheProgress) {
   constexpr uint64_t kSize = 2 * kMebibyte;
   PeerPair pair(Route::kDirect);
