@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/text/ascii.h"
+#include "base/text/fixed_text.h"
 #include "base/text/number.h"
+#include "base/text/utf.h"
 
 namespace base {
 namespace {
@@ -73,6 +75,41 @@ std::string PrintablePath(std::string path) {
   return path;
 }
 
+void TarOmissions::Add(std::string_view path) {
+  if (paths_.size() == kMaxPaths) {
+    more_ = true;
+    return;
+  }
+  // A name from a folder need be neither text nor UTF-8, and this one is shown to people.
+  paths_.push_back(PrintablePath(ToUtf8(ToUtf16(CutText(path, kMaxPathLength)))));
+}
+
+void TarOmissions::Add(const TarOmissions& other) {
+  for (const std::string& path : other.paths_) Add(path);
+  if (other.more_) more_ = true;
+}
+
+// Each path ends with a zero byte, which no name holds; an empty one stands for the rest.
+std::string TarOmissions::Encode() const {
+  std::string data;
+  for (const std::string& path : paths_) data.append(path).push_back('\0');
+  if (more_) data.push_back('\0');
+  return data;
+}
+
+TarOmissions TarOmissions::Decode(std::string_view data) {
+  TarOmissions omissions;
+  for (size_t end = data.find('\0'); end != std::string_view::npos; end = data.find('\0')) {
+    if (end == 0) {
+      omissions.more_ = true;
+    } else {
+      omissions.Add(data.substr(0, end));
+    }
+    data.remove_prefix(end + 1);
+  }
+  return omissions;
+}
+
 bool IsAllZeros(std::span<const char> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
 }
@@ -104,8 +141,8 @@ std::optional<TarEntry> ParseTarHeader(const TarBlock& block) {
   if (name.empty() || !size || !IsAllZeros(std::span(block).subspan(fields_end))) {
     return std::nullopt;
   }
-  const std::string path = std::string(ustar ? GetText(block, kPrefix) : "").append(name);
-  return TarEntry{ToTarPath(path), *size};
+  // A backslash is no delimiter here: the packer writes slashes, and names may hold one.
+  return TarEntry{std::string(ustar ? GetText(block, kPrefix) : "").append(name), *size};
 }
 
 }  // namespace base

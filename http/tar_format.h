@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -30,9 +31,39 @@ struct TarEntry {
 struct TarStep {
   size_t moved = 0;  // Of the caller's bytes.
   int error = 0;
-  bool unsafe_name = false;            // The unpacker has skipped an entry for it.
   std::optional<TarEntry> file_begun;  // With the size of what follows.
 };
+
+// The entries of a folder that its archive lacks: those that the packer could not carry, and those
+// that the unpacker could not give their names. Whoever receives the folder must hear of both, so
+// the packer ends an archive that lacks something with one more entry, at kTarOmissionsPath, whose
+// data are these paths. That path is no folder's, so an unpacker that does not know it skips the
+// entry. A long list keeps its beginning, and every path is made fit to be shown.
+class TarOmissions {
+ public:
+  static constexpr size_t kMaxPaths = 100;
+  // A path that was too long for the archive is in it all the same, up to here.
+  static constexpr size_t kMaxPathLength = 1024;
+
+  void Add(std::string_view path);
+  void Add(const TarOmissions& other);
+  bool empty() const { return paths_.empty(); }
+  const std::vector<std::string>& paths() const { return paths_; }
+  // Whether more were left out than paths() has.
+  bool more() const { return more_; }
+
+  std::string Encode() const;
+  static TarOmissions Decode(std::string_view data);
+
+ private:
+  std::vector<std::string> paths_;
+  bool more_ = false;
+};
+
+// With a colon, which a peer that does not know it takes for an unsafe name.
+inline constexpr std::string_view kTarOmissionsPath = ":left-out";
+inline constexpr size_t kMaxTarOmissionsSize =
+    TarOmissions::kMaxPaths * (TarOmissions::kMaxPathLength + 1) + 1;
 
 // `path` with every backslash as a slash.
 std::string ToTarPath(std::string_view path);

@@ -9,13 +9,6 @@
 #include "base/io/log.h"
 
 namespace base {
-namespace {
-
-void ReportSkipped(std::string_view path, std::string_view reason) {
-  LOG(kError) << "left out of the archive: " << path << " (" << reason << ")";
-}
-
-}  // namespace
 
 bool TarPacker::Open(const Pathname& root) { return EnterFolder(root, ""); }
 
@@ -49,9 +42,9 @@ TarStep TarPacker::TakeNextEntry() {
   const size_t depth = folders_.size() - 1;
   const Folder& folder = folders_[depth];
   if (!folder.has_entry) {
-    if (folder.entry.failed()) ReportSkipped(folder.path, "it cannot be read to its end");
+    if (folder.entry.failed()) LeaveOut(folder.path, "it cannot be read to its end");
     folders_.pop_back();
-    if (folders_.empty()) zeros_left_ = 2 * kTarBlockSize;
+    if (folders_.empty()) QueueEnd();
     return {};
   }
   TarStep step;
@@ -67,37 +60,51 @@ TarStep TarPacker::TakeNextEntry() {
   return step;
 }
 
-std::optional<std::string> TarPacker::SelectedPath(const Folder& folder) const {
+std::optional<std::string> TarPacker::SelectedPath(const Folder& folder) {
   const DirectoryIterator& entry = folder.entry;
   if (entry.IsDots()) return std::nullopt;
   std::string path = folder.path + entry.Name() + (entry.IsDirectory() ? "/" : "");
   // Where two folders can differ by case alone, a filter for one must not give away the other.
   if (!selection_->PassesFilters(path, Filesystem::NamesIgnoreCase())) return std::nullopt;
 
+  // Any name that the folder holds can travel: the unpacker decides whether its side can hold it.
   if (entry.Kind() != FileKind::kFile && !entry.IsDirectory()) {
-    ReportSkipped(path, "it is neither a file nor a folder");
+    LeaveOut(path, "it is neither a file nor a folder");
   } else if (path.size() > kTarMaxPathLength) {
-    ReportSkipped(path, "the path is too long");
-  } else if (!Filesystem::IsAllowedName(entry.Name())) {
-    ReportSkipped(path, "the name is not safe");
+    LeaveOut(path, "the path is too long");
   } else {
     return path;
   }
   return std::nullopt;
 }
 
+void TarPacker::LeaveOut(std::string_view path, std::string_view reason) {
+  LOG(kError) << "left out of the archive: " << PrintablePath(std::string(path)) << " (" << reason
+              << ")";
+  omissions_->Add(path);
+}
+
+void TarPacker::QueueEnd() {
+  zeros_left_ = 2 * kTarBlockSize;
+  if (omissions_->empty()) return;
+  omissions_data_ = omissions_->Encode();
+  data_left_ = static_cast<uint32_t>(omissions_data_.size());
+  QueueHeader({std::string(kTarOmissionsPath), data_left_}, 0);
+  zeros_left_ += TarPadding(data_left_);
+}
+
 void TarPacker::BeginFolder(const DirectoryIterator& entry, const std::string& path) {
   if (!selection_->IsListedFolder(path)) {
     QueueHeader({path, 0}, entry.Info().value_or(FileInfo()).modify_time);
   }
-  if (!EnterFolder(entry.Path(), path)) ReportSkipped(path, "it cannot be read");
+  if (!EnterFolder(entry.Path(), path)) LeaveOut(path, "it cannot be read");
 }
 
 TarStep TarPacker::BeginFile(const DirectoryIterator& entry, const std::string& path) {
   const bool opened = file_.Open(entry.Path().pathname(), "rb") && file_.DisableBuffering();
   const std::optional<FileInfo> info = opened ? file_.GetInfo() : std::nullopt;
   if (!info) {
-    ReportSkipped(path, "it cannot be read");
+    LeaveOut(path, "it cannot be read");
     return {};
   }
   if (info->size > std::numeric_limits<uint32_t>::max()) {
@@ -121,6 +128,12 @@ void TarPacker::QueueHeader(const TarEntry& entry, int64_t modify_time) {
 }
 
 TarStep TarPacker::ReadFile(std::span<char> buffer) {
+  if (!omissions_data_.empty()) {
+    const size_t count = std::min<size_t>(buffer.size(), data_left_);
+    std::copy_n(omissions_data_.end() - data_left_, count, buffer.begin());
+    data_left_ -= static_cast<uint32_t>(count);
+    return {.moved = count};
+  }
   size_t count = 0;
   int error = 0;
   const size_t wanted = std::min<size_t>(buffer.size(), data_left_);

@@ -20,8 +20,9 @@ namespace base {
 
 class TarPacker {
  public:
-  // Borrows `selection`.
-  explicit TarPacker(const TarSelection* selection) : selection_(selection) {}
+  // Borrows both, and adds to `omissions` what it leaves out.
+  TarPacker(const TarSelection* selection, TarOmissions* omissions)
+      : selection_(selection), omissions_(omissions) {}
 
   bool Open(const Pathname& root);
   // Fills the front of `buffer`, or moves on to the next entry.
@@ -37,19 +38,24 @@ class TarPacker {
 
   bool EnterFolder(const Pathname& folder, std::string path);
   TarStep TakeNextEntry();
-  std::optional<std::string> SelectedPath(const Folder& folder) const;
+  void LeaveOut(std::string_view path, std::string_view reason);
+  void QueueEnd();
+  std::optional<std::string> SelectedPath(const Folder& folder);
   void BeginFolder(const DirectoryIterator& entry, const std::string& path);
   TarStep BeginFile(const DirectoryIterator& entry, const std::string& path);
   void QueueHeader(const TarEntry& entry, int64_t modify_time);
   TarStep ReadFile(std::span<char> buffer);
 
   const TarSelection* const selection_;
+  TarOmissions* const omissions_;
   std::vector<Folder> folders_;  // The innermost is last.
 
-  // What is still to come of the current entry, in this order.
+  // What is still to come of the current entry, in this order. The list of omissions comes from
+  // memory rather than from the file.
   TarBlock header_{};
   size_t header_left_ = 0;
   FileStream file_;
+  std::string omissions_data_;
   uint32_t data_left_ = 0;
   size_t zeros_left_ = 0;
 };

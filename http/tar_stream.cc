@@ -23,14 +23,14 @@ bool TarStream::Open(std::string_view folder, bool read) {
   failure_ = 0;
   write_error_ = 0;
   complete_ = false;
-  unsafe_names_ = 0;
+  left_out_ = {};
   Pathname root;
   root.SetFolder(folder);
   root.Normalize();
   if (read) {
-    packer_ = std::make_unique<TarPacker>(&selection_);
+    packer_ = std::make_unique<TarPacker>(&selection_, &left_out_);
   } else {
-    unpacker_ = std::make_unique<TarUnpacker>(&selection_);
+    unpacker_ = std::make_unique<TarUnpacker>(&selection_, &left_out_);
   }
   if (!root.empty() && (read ? packer_->Open(root) : unpacker_->Open(root))) return true;
   Close();
@@ -59,7 +59,6 @@ StreamResult TarStream::Move(const std::unique_ptr<Half>& half, std::span<Byte> 
   while (half && moved < bytes.size() && !complete_ && failure_ == 0) {
     const TarStep step = half->Step(bytes.subspan(moved));
     moved += step.moved;
-    if (step.unsafe_name) ++unsafe_names_;
     failure_ = step.error;
     if (unpacker_) write_error_ = failure_;
     complete_ = failure_ == 0 && half->finished();

@@ -16,6 +16,7 @@
 #include "base/io/stream.h"
 #include "base/thread/signal.h"
 #include "http/resume_listing.h"
+#include "http/tar_format.h"
 #include "http/tar_selection.h"
 
 namespace base {
@@ -44,8 +45,10 @@ class TarStream : public StreamInterface {
   // Whether the archive has reached its end without a failure: the producer has given its last
   // byte, or the unpacker has taken it and has written and closed every file. Close keeps this.
   bool complete() const { return complete_; }
-  // How many entries the unpacker has skipped for their names. They do not count as failures.
-  size_t unsafe_names() const { return unsafe_names_; }
+  // What the archive lacks: on the producer what it could not carry, and on the unpacker, besides
+  // what the producer has said of that, what it could not give its name. Neither counts as a
+  // failure, nor keeps the archive from being complete. Close keeps this too.
+  const TarOmissions& left_out() const { return left_out_; }
 
   StreamState GetState() const override;
   // After an error, both repeat it.
@@ -73,7 +76,7 @@ class TarStream : public StreamInterface {
   int failure_ = 0;
   int write_error_ = 0;
   bool complete_ = false;
-  size_t unsafe_names_ = 0;
+  TarOmissions left_out_;
 };
 
 }  // namespace base

@@ -59,7 +59,7 @@ void Sweep(const Pathname& root, std::string_view prefix) {
 
 bool TarTarget::IsSafePath(std::string_view path) {
   const std::vector<std::string> names = SplitString(path, "/");
-  return !names.empty() && std::all_of(names.begin(), names.end(), Filesystem::IsAllowedName);
+  return !names.empty() && std::all_of(names.begin(), names.end(), Filesystem::CanHoldName);
 }
 
 bool TarTarget::Open(const Pathname& root) {
@@ -121,11 +121,12 @@ int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
   return OpenAs(replacement_->path(), "ab", file);
 }
 
+// Parsing the path as a whole would take a backslash in a name for a delimiter.
 Pathname TarTarget::Locate(std::string_view path) const {
-  Pathname result = root_;
-  result.AppendPathname(path);
-  result.Normalize();
-  return result;
+  const size_t name_start = path.rfind('/') + 1;
+  std::string folder = root_.folder() + std::string(path.substr(0, name_start));
+  std::replace(folder.begin(), folder.end(), '/', Pathname::DefaultFolderDelimiter());
+  return Pathname(folder, path.substr(name_start));
 }
 
 }  // namespace base

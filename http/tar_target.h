@@ -19,7 +19,8 @@ namespace base {
 
 class TarTarget {
  public:
-  // Whether an entry with this path may be given to the operations below.
+  // Whether an entry with this path may be given to the operations below: each of its names is
+  // one that this side can hold, so none leads elsewhere.
   static bool IsSafePath(std::string_view path);
 
   // Creates the root with its parents.

@@ -40,6 +40,17 @@ TarStep TarUnpacker::TakeHeader(std::span<const char> data) {
 }
 
 TarStep TarUnpacker::TakeData(std::span<const char> data) {
+  if (reading_omissions_) {
+    const size_t room =
+        kMaxTarOmissionsSize - std::min(kMaxTarOmissionsSize, omissions_data_.size());
+    omissions_data_.append(data.data(), std::min(room, data.size()));
+    data_left_ -= static_cast<uint32_t>(data.size());
+    if (data_left_ == 0) {
+      reading_omissions_ = false;
+      omissions_->Add(TarOmissions::Decode(std::exchange(omissions_data_, {})));
+    }
+    return {.moved = data.size()};
+  }
   int error = 0;
   if (file_.GetState() == StreamState::kOpen &&
       file_.WriteAll(data.data(), data.size(), nullptr, &error) != StreamResult::kSuccess) {
@@ -63,10 +74,15 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   data_left_ = folder ? 0 : entry.size - selection_->BytesHeld(listed_path, entry.size);
   zeros_left_ = TarPadding(data_left_);
   if (entry.path.empty()) return {};
+  if (entry.path == kTarOmissionsPath && !folder) {
+    reading_omissions_ = data_left_ > 0;
+    return {};
+  }
   const std::optional<std::string> destination = selection_->Destination(entry.path);
   if (!TarTarget::IsSafePath(destination.value_or(entry.path))) {
     LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
-    return {.unsafe_name = true};
+    omissions_->Add(entry.path);
+    return {};
   }
   if (!destination) return {};
   entry.path = *destination;
@@ -76,7 +92,8 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   error = target_.OpenFile(entry, selection_->ListedFileSize(listed_path), file_);
   if (error == 0 && data_left_ == 0) error = CloseFile();
   if (error != 0) return {.error = error};
-  return {.file_begun = TarEntry{Pathname(entry.path).filename(), data_left_}};
+  // Not through a Pathname, which would also split at a backslash.
+  return {.file_begun = TarEntry{entry.path.substr(entry.path.rfind('/') + 1), data_left_}};
 }
 
 int TarUnpacker::CloseFile() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "base/io/file_stream.h"
 #include "base/io/pathname.h"
@@ -17,8 +18,9 @@ namespace base {
 
 class TarUnpacker {
  public:
-  // Borrows `selection`.
-  explicit TarUnpacker(const TarSelection* selection) : selection_(selection) {}
+  // Borrows both, and adds to `omissions` what it leaves out, and what the packer says it did.
+  TarUnpacker(const TarSelection* selection, TarOmissions* omissions)
+      : selection_(selection), omissions_(omissions) {}
 
   bool Open(const Pathname& root) { return target_.Open(root); }
   // Takes bytes from the front of `data`.
@@ -33,6 +35,7 @@ class TarUnpacker {
   int CloseFile();
 
   const TarSelection* const selection_;
+  TarOmissions* const omissions_;
   TarTarget target_;
 
   TarBlock header_{};
@@ -40,6 +43,9 @@ class TarUnpacker {
   // Closed while the data of a skipped entry passes. It goes before the target, which may delete
   // it.
   FileStream file_;
+  // While the packer's list of omissions passes, instead of a file.
+  bool reading_omissions_ = false;
+  std::string omissions_data_;
   uint32_t data_left_ = 0;
   size_t zeros_left_ = 0;
   bool at_end_ = false;

@@ -24,7 +24,8 @@ constexpr struct {
 };
 
 std::optional<std::string> NoteFor(const p2p::FileShareSession& share, p2p::FileShareState state) {
-  if (state == p2p::FS_FAILURE) return std::nullopt;
+  // A failure has a note only where it names what is missing.
+  if (state == p2p::FS_FAILURE && share.note().empty()) return std::nullopt;
   if (state != p2p::FS_TRANSFER) return share.note();
   std::string note = share.GetPeerNote();
   if (note.empty()) return std::nullopt;

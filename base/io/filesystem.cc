@@ -185,6 +185,12 @@ bool Filesystem::IsAllowedName(std::string_view name) {
   return std::none_of(name.begin(), name.end(), is_forbidden) && native::IsAllowedName(name);
 }
 
+bool Filesystem::CanHoldName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  const auto is_forbidden = [](char c) { return c == '\0' || native::IsDelimiter(c); };
+  return std::none_of(name.begin(), name.end(), is_forbidden) && native::IsAllowedName(name);
+}
+
 bool Filesystem::NamesIgnoreCase() { return native::kNamesIgnoreCase; }
 
 bool Filesystem::CreateFolder(const Pathname& path, int* error) {

@@ -31,6 +31,10 @@ class Filesystem {
   // Whether one entry of a folder can have exactly this name on this platform. "", "." and ".."
   // never can, nor can a name with a slash of either kind, which would divide a Pathname.
   static bool IsAllowedName(std::string_view name);
+  // Whether a folder can hold an entry of exactly this name, by this platform's rules alone: where
+  // the backslash divides no path, it is an ordinary character. Such a name must not be parsed into
+  // a Pathname, which would split it; Pathname(folder, name) keeps it whole.
+  static bool CanHoldName(std::string_view name);
   // Whether two names that differ only by case are the same name on this platform.
   static bool NamesIgnoreCase();
 

@@ -46,6 +46,14 @@ const FileShareDescription* AsShare(const SessionDescription* description) {
   return static_cast<const FileShareDescription*>(description);
 }
 
+// A line that says what they are, then one path to a line.
+std::string DescribeOmissions(const base::TarOmissions& left_out) {
+  std::string note = "left out:";
+  for (const std::string& path : left_out.paths()) note.append("\n").append(path);
+  if (left_out.more()) note.append("\n...");
+  return note;
+}
+
 bool IsAcceptable(const FileShareManifest& manifest) {
   const auto is_safe = [](const auto& item) { return IsSafeItemName(item.name); };
   return !manifest.empty() &&
@@ -96,7 +104,8 @@ void FileShareSession::Accept(std::string_view note) {
   auto answer = std::make_unique<FileShareDescription>();
   answer->supports_http = items_.offer.supports_http;
   answer->extra = note;
-  SetState(session_->Accept(std::move(answer)) ? FS_TRANSFER : FS_FAILURE);
+  if (!session_->Accept(std::move(answer))) return Fail(FSE_NONE);
+  SetState(FS_TRANSFER);
 }
 
 void FileShareSession::Decline(std::string_view note) {
@@ -230,7 +239,22 @@ void FileShareSession::OnInitiate() {
 void FileShareSession::OnPeerEnded(const XmlElements& elements, bool complete) {
   if (IsFinal(state_)) return;
   note_ = ReadNote(elements);
+  if (complete && FailForOmissions(server_->left_out())) return;
   SetState(complete ? FS_COMPLETE : FS_REMOTE_CANCEL);
+}
+
+// Every item may be saved, and still a folder lacks entries: no side takes that for complete.
+bool FileShareSession::FailForOmissions(const base::TarOmissions& left_out) {
+  if (left_out.empty()) return false;
+  Fail(FSE_FILE, DescribeOmissions(left_out));
+  return true;
+}
+
+// The note is no longer that of the offer, which would tell the host nothing of the failure.
+void FileShareSession::Fail(FileShareError error, std::string note) {
+  note_ = std::move(note);
+  SetError(error);
+  SetState(FS_FAILURE);
 }
 
 void FileShareSession::OnSessionError(Session* /*session*/, Session::Error error) {
@@ -249,6 +273,8 @@ void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlEleme
     if (element->Name() == QN_SHARE_CHANNEL && IsSender() && element->HasAttr(xmpp::QN_NAME)) {
       OnPeerChannel(element->Attr(xmpp::QN_NAME));
     } else if (element->Name() == QN_SHARE_COMPLETE && IsSender() && state_ == FS_TRANSFER) {
+      // A receiver that knows of the omissions would not have said this.
+      if (FailForOmissions(server_->left_out())) return;
       // The receiver ends the session, when it no longer relays anything to us.
       SetState(FS_COMPLETE, Ending::kStayOpen);
     } else if (element->Name() == QN_SHARE_CANCEL && !IsFinal(state_)) {
@@ -297,13 +323,16 @@ void FileShareSession::CreateDownload() {
   download_->SignalFileDone.Connect(this,
                                     [this](const auto&... item) { SignalFileDone(this, item...); });
   download_->SignalFinished.Connect(this, &FileShareSession::OnDownloadFinished);
-  download_->SignalFailed.Connect(this, [this](FileShareError error) {
-    SetError(error);
-    SetState(FS_FAILURE);
-  });
+  download_->SignalFailed.Connect(this, [this](FileShareError error) { Fail(error); });
 }
 
 void FileShareSession::OnDownloadFinished() {
+  // The sender hears which entries are missing, whichever side left them out.
+  if (!download_->left_out().empty()) {
+    AnnounceCancel(DescribeOmissions(download_->left_out()));
+    FailForOmissions(download_->left_out());
+    return;
+  }
   session_->SendInfoMessage(OneElement(XmlElement(QN_SHARE_COMPLETE, xmpp::kDeclareNamespace)));
   const bool relaying = local_access_ && local_access_->has_relays();
   SetState(FS_COMPLETE, relaying ? Ending::kStayOpen : Ending::kClose);

@@ -16,6 +16,7 @@
 #include "base/thread/signal.h"
 #include "base/thread/timer.h"
 #include "http/stream_pool.h"
+#include "http/tar_format.h"
 #include "session/fileshare/share_progress.h"
 #include "session/fileshare/share_state.h"
 #include "session/fileshare/shared_items.h"
@@ -118,6 +119,8 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void OnSessionState(Session* session, Session::State state);
   void OnInitiate();
   void OnPeerEnded(const XmlElements& elements, bool complete);
+  bool FailForOmissions(const base::TarOmissions& left_out);
+  void Fail(FileShareError error, std::string note = {});
   void OnSessionError(Session* session, Session::Error error);
   void OnSessionTerminating(Session* session);
   void OnSessionInfoMessage(Session* session, const XmlElements& elements);

@@ -126,6 +126,8 @@ class FolderTarget final : public ItemTarget {
     request.PutHeader(base::HttpHeader::kResumeListing, EncodeFileListing(listing_));
   }
 
+  base::TarOmissions left_out() const override { return archive_->left_out(); }
+
   FileShareError BeginBody(bool partial, uint32_t /*length*/) override {
     if (partial || listing_.empty()) return FSE_NONE;
     // The sender has ignored the listing. Its whole files must not be appended to ours.

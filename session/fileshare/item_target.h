@@ -16,6 +16,7 @@
 #include "base/io/pathname.h"
 #include "base/io/stream_adapter.h"
 #include "http/http_data.h"
+#include "http/tar_format.h"
 #include "session/fileshare/share_state.h"
 #include "session/fileshare/shared_items.h"
 
@@ -39,6 +40,8 @@ class ItemTarget : public base::StreamAdapterInterface {
   FileShareError EndBody();
   // Gives the item the wanted path, or a numbered one where that is taken, and returns it.
   std::optional<std::string> Save(const base::Pathname& wanted);
+  // The entries of a folder that it lacks, though it is whole otherwise.
+  virtual base::TarOmissions left_out() const { return {}; }
 
   // With the name of a file in a folder.
   base::Signal<const std::string&> SignalNextEntry;

@@ -80,6 +80,7 @@ void ShareDownload::OnHttpClientComplete(base::HttpClient* /*client*/, base::Htt
 
   items_->saved_paths.resize(index_ + 1);
   items_->saved_paths.back() = *saved;
+  left_out_.Add(target_->left_out());
   progress_->LogCompletion(index_, ",");
   progress_->AddFinished(index_);
   SignalFileDone(*saved, index_, count());

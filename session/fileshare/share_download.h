@@ -10,6 +10,7 @@
 #include "base/thread/signal.h"
 #include "http/http_client.h"
 #include "http/stream_cache.h"
+#include "http/tar_format.h"
 #include "session/fileshare/share_progress.h"
 #include "session/fileshare/share_state.h"
 #include "session/fileshare/shared_items.h"
@@ -28,6 +29,9 @@ class ShareDownload : public base::HasSlots {
   void Start() { NextDownload(); }
   // For good, and without a signal.
   void Stop();
+
+  // What the folders saved so far lack.
+  const base::TarOmissions& left_out() const { return left_out_; }
 
   // With the path, the item's index and the number of items.
   base::Signal<const std::string&, int, int> SignalFileStart;
@@ -50,6 +54,7 @@ class ShareDownload : public base::HasSlots {
   base::StreamCache streams_;
   base::HttpClient client_;
   ItemTarget* target_ = nullptr;  // The client's document.
+  base::TarOmissions left_out_;
   int index_ = 0;
   bool stopped_ = false;
 };

@@ -153,6 +153,8 @@ void ShareServer::ServeFolder(size_t index, base::ResumeListing held,
   }
   archive->SignalNextEntry.Connect(
       this, [this](const std::string& name, uint32_t /*size*/) { progress_->BeginEntry(name); });
+  const auto peer = peer_connections_.find(transaction->connection_id);
+  if (peer != peer_connections_.end()) peer->second.archive = archive.get();
   base::HttpResponseData& response = transaction->response;
   response.SetSuccess(kArchiveContentType, std::move(archive), response.status);
   SendItem(index, 0, transaction);
@@ -181,12 +183,17 @@ void ShareServer::OnHttpRequestComplete(base::HttpServer* /*server*/, HttpTransa
   const auto peer = peer_connections_.find(transaction->connection_id);
   if (peer == peer_connections_.end() || !peer->second.item) return;
   const size_t index = *std::exchange(peer->second.item, std::nullopt);
+  // The transaction still holds it.
+  const base::TarStream* const archive = std::exchange(peer->second.archive, nullptr);
   if (peer->first == transfer_connection_) {
     transfer_connection_ = 0;
     progress_->EndItem();
   }
   if (error != base::HTTP_ERR_NONE) return;
-  if (served_.insert(index).second) progress_->AddFinished(index);
+  if (served_.insert(index).second) {
+    progress_->AddFinished(index);
+    if (archive) left_out_.Add(archive->left_out());
+  }
   progress_->LogCompletion(index, ", ");
 }
 

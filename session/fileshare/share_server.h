@@ -15,9 +15,14 @@
 #include "base/thread/signal.h"
 #include "http/http_server.h"
 #include "http/resume_listing.h"
+#include "http/tar_format.h"
 #include "session/fileshare/share_progress.h"
 #include "session/fileshare/share_state.h"
 #include "session/fileshare/shared_items.h"
+
+namespace base {
+class TarStream;
+}  // namespace base
 
 namespace p2p {
 
@@ -36,6 +41,8 @@ class ShareServer : public base::HasSlots {
 
   bool has_peer_connection() const { return !peer_connections_.empty(); }
   size_t peer_connections() const { return peer_connections_.size(); }
+  // What the folders that went out to their last byte lacked.
+  const base::TarOmissions& left_out() const { return left_out_; }
 
   // Ignored unless SignalResampleImage is being raised for this transaction.
   void ResampleComplete(std::unique_ptr<base::StreamInterface> image,
@@ -48,7 +55,8 @@ class ShareServer : public base::HasSlots {
  private:
   struct PeerConnection {
     std::shared_ptr<PseudoTcpChannel> channel;
-    std::optional<size_t> item;  // While one is being sent.
+    std::optional<size_t> item;                // While one is being sent.
+    const base::TarStream* archive = nullptr;  // The item's, when it is a folder.
   };
 
   void OnHttpRequest(base::HttpServer* server, base::HttpTransaction* transaction);
@@ -71,6 +79,7 @@ class ShareServer : public base::HasSlots {
   std::map<int, PeerConnection> peer_connections_;
   int transfer_connection_ = 0;  // The one that the progress follows.
   std::set<size_t> served_;
+  base::TarOmissions left_out_;
   base::HttpTransaction* preview_ = nullptr;
 };
 

@@ -52,7 +52,7 @@ class TarStreamTest : public testing::Test, public HasSlots {
     }
     unpacker.Close();
     failed = unpacker.GetWriteError() != 0;
-    unsafe_names = unpacker.unsafe_names();
+    left_out = unpacker.left_out();
     return unpacker.complete();
   }
 
@@ -72,7 +72,7 @@ class TarStreamTest : public testing::Test, public HasSlots {
   std::vector<const char*> filters;
   std::vector<std::pair<std::string, uint32_t>> entries;
   bool failed = false;
-  size_t unsafe_names = 0;
+  TarOmissions left_out;
 };
 
 TEST(TarFormat, HeadersByteForByte) {
@@ -235,18 +235,49 @@ TEST_F(TarStreamTest, AppendsOnlyToTheFileThatWasListed) {
 }
 
 TEST_F(TarStreamTest, SkipsAndReportsNamesThatLeadOutside) {
+  const bool windows = Pathname::DefaultFolderDelimiter() == '\\';
   const std::string outside = target.Text("absolute");
-  for (const std::string name :
-       {"../up", "..", "../", "a/..", "a/../../up", "..\\up", "a\\..\\..\\up", "/rooted",
-        "\\rooted", "a//b", "a/.", outside.c_str()}) {
+  std::vector<std::string> names = {
+      "../up", "..", "../", "a/..", "a/../../up", "/rooted", "a//b", "a/.", ToTarPath(outside)};
+  // Where the backslash divides no path, these are plain names that stay in the root.
+  const std::vector<std::string> backslashed = {"..\\up", "a\\..\\..\\up", "\\rooted"};
+  if (windows) names.insert(names.end(), backslashed.begin(), backslashed.end());
+  for (const std::string& name : names) {
     const std::string data = name.ends_with('/') ? "" : Pattern(600);
     EXPECT_TRUE(Unpack(test::TarEntry(name, data) + test::TarEntry("./ok", "1") + TarEnd()))
         << name;
-    EXPECT_EQ(unsafe_names, 1u);
+    EXPECT_THAT(left_out.paths(), ElementsAre(name));
     EXPECT_EQ(test::ReadTree(target.Text()), (FolderTree{{"root/", ""}, {"root/ok", "1"}})) << name;
-    EXPECT_THAT(log.text(),
-                testing::EndsWith(": " + ToTarPath(name) + " (the name is not safe)\n"));
+    EXPECT_THAT(log.text(), testing::EndsWith(": " + name + " (the name is not safe)\n"));
   }
+  if (windows) return;
+  for (const std::string& name : backslashed) {
+    EXPECT_TRUE(Unpack(test::TarEntry(name, "1") + TarEnd())) << name;
+    EXPECT_TRUE(left_out.empty());
+    EXPECT_EQ(test::ReadTree(target.Text()),
+              (FolderTree{{"root/", ""}, {"root/" + name, "1"}, {"root/ok", "1"}}));
+    Filesystem::DeleteFile(Pathname(target.Text("root/"), name));
+  }
+}
+
+TEST_F(TarStreamTest, TheListOfOmissionsIsBoundedAndFitToShow) {
+  TarOmissions omissions;
+  omissions.Add("a/\x01tab\tand\xff");
+  for (int i = 1; i < 150; ++i) omissions.Add("a/" + std::to_string(i));
+  ASSERT_EQ(omissions.paths().size(), TarOmissions::kMaxPaths);
+  EXPECT_EQ(omissions.paths().front(), "a/?tab?and\xEF\xBF\xBD");
+  EXPECT_TRUE(omissions.more());
+  const TarOmissions decoded = TarOmissions::Decode(omissions.Encode());
+  EXPECT_EQ(decoded.paths(), omissions.paths());
+  EXPECT_TRUE(decoded.more());
+
+  // What a peer sends is read only so far, and does not count as a file.
+  std::string record;
+  for (int i = 0; i < 2000; ++i) record += std::string(200, 'n') + '\0';
+  EXPECT_TRUE(Unpack(test::TarEntry(":left-out", record) + test::TarEntry("ok", "1") + TarEnd()));
+  EXPECT_EQ(left_out.paths().size(), TarOmissions::kMaxPaths);
+  EXPECT_TRUE(left_out.more());
+  EXPECT_EQ(Unpacked(), (FolderTree{{"ok", "1"}}));
 }
 
 TEST_F(TarStreamTest, ThePlatformDecidesAboutColonsAndDeviceNames) {

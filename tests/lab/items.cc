@@ -61,6 +61,15 @@ fs::path MakeFile(const fs::path& path, uint64_t size) {
   return path;
 }
 
+fs::path MakeAwkwardFolder(const fs::path& path) {
+  for (const std::string& name : kNamesOnlyLinuxHolds) MakeFile(path / name, name.size() * 1000);
+  for (const char* name : {"ok.txt", "Grüße 日本語 🎉", ".hidden", " a;b,c=d[e]{f}~%41"}) {
+    MakeFile(path / name, 3000);
+  }
+  MakeFile(path / "back\\slash folder" / "inner", 100);
+  return path;
+}
+
 fs::path MakeNestedFolder(const fs::path& path) {
   for (const auto& file : kNestedFiles) MakeFile(path / file.path, file.size);
   fs::create_directories(path / kEmptyFolder);
@@ -75,6 +84,19 @@ std::map<std::string, std::string> Hashes(const fs::path& item) {
     hashes[path.lexically_relative(item)] = Hash(path);
   }
   return hashes;
+}
+
+std::optional<std::set<std::string>> LeftOut(const std::string& note) {
+  constexpr std::string_view kHeading = "left out:\n";
+  if (!note.starts_with(kHeading)) return std::nullopt;
+  std::set<std::string> paths;
+  std::string_view rest = std::string_view(note).substr(kHeading.size());
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    paths.emplace(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return paths;
 }
 
 uint64_t TotalSize(const fs::path& item) {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace lab {
 
@@ -15,6 +18,18 @@ inline constexpr uint64_t kMebibyte = 1 << 20;
 std::filesystem::path MakeFile(const std::filesystem::path& path, uint64_t size);
 // About 1 MiB on three levels, with empty entries and names in several scripts.
 std::filesystem::path MakeNestedFolder(const std::filesystem::path& path);
+
+// Names that Linux holds and Windows refuses: a backslash, a colon, a last dot or blank, a device,
+// a control character and bytes that are no UTF-8.
+inline const std::vector<std::string> kNamesOnlyLinuxHolds = {
+    "back\\slash.txt", "\\",  "..\\up",  "at 10:30",  "last dot.",
+    "last blank ",     "CON", "nul.txt", "tab\tname", "\xff"};
+// Files under those names and under names that both hold, beside ordinary ones, and a folder
+// "back\slash folder" with a file "inner".
+std::filesystem::path MakeAwkwardFolder(const std::filesystem::path& path);
+
+// The paths that a transfer's note names as left out, or nothing when it names none.
+std::optional<std::set<std::string>> LeftOut(const std::string& note);
 
 // The SHA-256 of each file by its path below `item`, which is "." for the item itself. A folder
 // has the text "folder", and a link, pipe or device "special". Empty when there is no such item.

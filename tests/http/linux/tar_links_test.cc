@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FolderTree;
 using testing::HasSubstr;
+using testing::UnorderedElementsAre;
 
 class TarLinksTest : public testing::Test {
  protected:
@@ -70,12 +71,24 @@ TEST_F(TarLinksTest, TheProducerTakesOnlyFilesAndFoldersOfTheExactName) {
   stream.AddFilter("a/");
   ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
   const std::string archive = test::ReadArchive(stream);
-  EXPECT_EQ(archive.size(), 7 * 512u);
-  EXPECT_THAT(archive, HasSubstr("a/plain"));
-  EXPECT_THAT(archive, HasSubstr("a/at 10:30"));
-  for (const char* name : {"a/door", "a/soft", "a/pipe", "a/back\\slash"}) {
-    EXPECT_THAT(log.text(), HasSubstr(name));
+  // Four entries, the list of what is left out, and the end.
+  EXPECT_EQ(archive.size(), (7 + 2 + 2) * 512u);
+  for (const char* name : {"a/plain", "a/at 10:30", "a/back\\slash"}) {
+    EXPECT_THAT(archive, HasSubstr(name));
   }
+  EXPECT_THAT(stream.left_out().paths(), UnorderedElementsAre("a/door", "a/soft", "a/pipe"));
+  for (const char* name : {"a/door", "a/soft", "a/pipe"}) EXPECT_THAT(log.text(), HasSubstr(name));
+
+  // And the receiver hears of them.
+  TarStream unpacker;
+  unpacker.AddFilter("a/");
+  ASSERT_TRUE(unpacker.Open(folder.Text("copy"), /*read=*/false));
+  unpacker.WriteAll(archive.data(), archive.size());
+  EXPECT_TRUE(unpacker.complete());
+  EXPECT_THAT(unpacker.left_out().paths(), UnorderedElementsAre("a/door", "a/soft", "a/pipe"));
+  EXPECT_EQ(
+      test::ReadTree(folder.Text("copy/")),
+      (FolderTree{{"a/", ""}, {"a/plain", "1"}, {"a/at 10:30", "3"}, {"a/back\\slash", "1"}}));
 }
 
 // Permissions would not stop root, so the file goes after the folder has been listed.
@@ -83,7 +96,9 @@ TEST_F(TarLinksTest, AnUnreadableFileIsSkippedAndReported) {
   const std::string path = folder.Write("root/fleeting", "1");
   ASSERT_TRUE(stream.Open(folder.Text("root"), /*read=*/true));
   fs::remove(path);
-  EXPECT_EQ(test::ReadArchive(stream), test::TarEnd());
+  EXPECT_EQ(test::ReadArchive(stream),
+            test::TarEntry(":left-out", std::string("fleeting\0", 9)) + test::TarEnd());
+  EXPECT_THAT(stream.left_out().paths(), testing::ElementsAre("fleeting"));
   EXPECT_THAT(log.text(), HasSubstr("fleeting"));
 }
 

@@ -1,12 +1,16 @@
 // Items arrive whole, on every kind of path.
 
+#include <sys/stat.h>
+
 #include <list>
+#include <set>
 
 #include "tests/lab/transfer/transfers.h"
 
 namespace lab {
 namespace {
 
+using testing::_;
 using testing::ElementsAre;
 
 struct Way {
@@ -69,6 +73,38 @@ TEST_F(TransferTest, SeveralRunAtOnceInBothDirections) {
   pair.bob_host.Restore();
 
   for (const Transfer& transfer : transfers) transfer.ExpectWhole();
+}
+
+TEST_F(TransferTest, AFolderOfAwkwardNamesArrivesWhole) {
+  PeerPair pair(Route::kDirect);
+  Transfer transfer(pair.alice, pair.bob, MakeAwkwardFolder(outbox_ / "awkward"));
+  transfer.Accept(inbox_);
+  transfer.ExpectWhole();
+}
+
+TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich) {
+  PeerPair pair(Route::kDirect);
+  const fs::path folder = outbox_ / "lacking";
+  MakeFile(folder / "ok", 1000);
+  fs::create_symlink("ok", folder / "link");
+  CheckSystem(mkfifo((folder / "pipe").c_str(), 0600) == 0, "mkfifo");
+  const std::string deep = std::string(200, 'd') + "/" + std::string(60, 'f');
+  MakeFile(folder / deep, 10);
+
+  Transfer transfer(pair.alice, pair.bob, folder);
+  transfer.Accept(inbox_);
+  const Words ends[] = {transfer.EndOf(pair.bob), transfer.EndOf(pair.alice)};
+  EXPECT_THAT(ends[0], ElementsAre("failure", "file", _));
+  EXPECT_THAT(ends[1], ElementsAre("remote-cancel", "none", ends[0].at(2)));
+  EXPECT_EQ(LeftOut(ends[0].at(2)),
+            (std::set<std::string>{"lacking/link", "lacking/pipe", "lacking/" + deep}));
+
+  // All that could come is saved under the folder's own name.
+  EXPECT_EQ(pair.bob.Take({"saved", transfer.key}), Words{transfer.saved});
+  auto expected = Hashes(folder);
+  for (const char* path : {"link", "pipe"}) expected.erase(path);
+  expected.erase(deep);
+  EXPECT_EQ(Hashes(transfer.saved), expected);
 }
 
 TEST_F(TransferTest, ALongNameThatIsTakenIsNumberedWithinTheLimitOfAName) {
