@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "tests/lab/challenging_proxy.h"
 #include "tests/lab/desktop_side.h"
@@ -180,6 +181,32 @@ TEST(WindowsHost, AMessagePostedJustBeforeTheExitIsNotLost) {
                                       Prosody::Password("alice"), bob.jid()}));
   EXPECT_EQ(alice.Finish(), 0);
   EXPECT_THAT(bob.Await({"message"}), ElementsAre(_, "goodbye"));
+}
+
+TEST(WindowsPeer, TakesWhatItCanOfAFolderFromALinuxPeerAndBothHearWhatIsLeftOut) {
+  PeerPair pair(Route::kDirect, WindowsProgram("lab_peer"));
+  const fs::path item = MakeAwkwardFolder(NewFolder("sent") / "awkward");
+  const fs::path inbox = NewFolder("inbox");
+  const std::string key = pair.bob.Do({"send", pair.alice.jid(), item, ""});
+  pair.alice.Await({"offer", key});
+  pair.alice.Do({"accept", key, WindowsPath(inbox / "awkward"), "", ""});
+
+  const Words received = pair.alice.Await({"ended", key}, std::chrono::seconds(200));
+  EXPECT_THAT(received, ElementsAre("failure", "file", _));
+  EXPECT_THAT(pair.bob.Await({"ended", key}), ElementsAre("remote-cancel", "none", received.at(2)));
+  std::set<std::string> left_out = {"awkward/back\\slash folder/",
+                                    "awkward/back\\slash folder/inner"};
+  auto expected = Hashes(item);
+  expected.erase("back\\slash folder");
+  expected.erase("back\\slash folder/inner");
+  for (const std::string& name : kNamesOnlyLinuxHolds) {
+    expected.erase(name);
+    std::string shown = name == "\xff" ? "\xEF\xBF\xBD" : name;
+    std::replace(shown.begin(), shown.end(), '\t', '?');
+    left_out.insert("awkward/" + shown);
+  }
+  EXPECT_EQ(LeftOut(received.at(2)), left_out);
+  EXPECT_EQ(Hashes(inbox / "awkward"), expected);
 }
 
 TEST(WindowsPeer, SharesAndViewsADesktopWithALinuxPeer) {
