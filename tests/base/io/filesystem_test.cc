@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "base/io/app_folders.h"
 #include "base/io/directory_iterator.h"
 #include "base/io/file_time.h"
-#include "base/text/utf.h"
 #include "tests/support/temp_folder.h"
 
 namespace base {
@@ -160,40 +160,34 @@ TEST_F(FilesystemTest, NumbersANameThatIsTaken) {
 
 // A number must not push a name past what a folder can hold, where it could never be looked up.
 TEST_F(FilesystemTest, ShortensALongNameForItsNumberAtACharacterBoundary) {
-  const std::string emoji = "\xF0\x9F\x8E\x89";
-  const struct {
+  const auto emojis = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xF0\x9F\x8E\x89";
+    return text;
+  };
+  struct Case {
     std::string name;
-    std::string first;  // With "(1)", or empty where only its form is checked.
-  } kCases[] = {
+    std::string numbered;  // With "(1)".
+  };
+  std::vector<Case> cases = {
       {std::string(249, 'a') + ".txt", std::string(248, 'a') + "(1).txt"},
       {std::string(253, 'a'), std::string(252, 'a') + "(1)"},
       {std::string(250, 'a') + ".t", std::string(250, 'a') + "(1).t"},
-      // Four bytes of a character would have to go, where one is too many.
-      {std::string(1, 'a') +
-           [&] {
-             std::string text;
-             for (int i = 0; i < 62; ++i) text += emoji;
-             return text;
-           }() +
-           ".txt",
-       ""},
   };
-  for (const auto& [name, first] : kCases) {
-    SCOPED_TRACE(name.size());
+  // One byte too many takes a whole character of four. Windows counts these as two units each.
+  if (Pathname::DefaultFolderDelimiter() == '/') {
+    cases.push_back({"a" + emojis(62) + ".txt", "a" + emojis(61) + "(1).txt"});
+  }
+  for (const auto& [name, numbered] : cases) {
+    SCOPED_TRACE(numbered);
     ASSERT_TRUE(CreateEmptyFile(Path(name)));
-    for (const int number : {1, 2}) {
+    std::string next = numbered;
+    for (const char number : {'1', '2'}) {
+      next[next.rfind('(') + 1] = number;
       Pathname path = Path(name);
       ASSERT_TRUE(CreateUniqueFile(&path, /*create_empty=*/true));
-      const std::string numbered = path.filename();
-      const std::string suffix = "(" + std::to_string(number) + ")" + Pathname(name).extension();
-      EXPECT_TRUE(numbered.ends_with(suffix)) << numbered;
-      EXPECT_TRUE(name.starts_with(numbered.substr(0, numbered.size() - suffix.size())));
-      EXPECT_TRUE(IsValidUtf8(numbered));
-      EXPECT_LE(numbered.size(), 255u);
+      EXPECT_EQ(path.filename(), next);
       EXPECT_TRUE(Filesystem::FileExists(path));
-      if (number == 1 && !first.empty()) {
-        EXPECT_EQ(numbered, first);
-      }
     }
   }
 }
