@@ -111,7 +111,7 @@ bool HttpBase::Begin(HttpMode mode, HttpData* data) {
   }
   mode_ = mode;
   data_ = data;
-  turn_ = std::make_shared<bool>();
+  turn_.Begin();
   length_ = 0;
   written_ = 0;
   ignore_data_ = false;
@@ -121,7 +121,7 @@ bool HttpBase::Begin(HttpMode mode, HttpData* data) {
 void HttpBase::Finish(HttpError error) {
   const HttpMode mode = std::exchange(mode_, HTTP_MODE_NONE);
   data_ = nullptr;
-  turn_.reset();
+  turn_.End();
   if (notify_) notify_->OnComplete(mode, error);
 }
 
@@ -153,13 +153,13 @@ void HttpBase::FlushData() {
 }
 
 bool HttpBase::WriteBuffer() {
-  const Turn turn = turn_;
+  const Lifetime::Witness turn = turn_.Watch();
   while (written_ < length_) {
     size_t count = 0;
     int error = 0;
     const StreamResult result =
         stream_->Write(&buffer_[written_], length_ - written_, &count, &error);
-    if (turn.expired() || result == StreamResult::kBlock) return false;
+    if (turn.ended() || result == StreamResult::kBlock) return false;
     if (result != StreamResult::kSuccess) {
       HandleClose(error);
       return false;
@@ -203,13 +203,13 @@ bool HttpBase::QueueBody() {
   const size_t offset = chunk_data_ ? kChunkDataOffset : 0;
   const size_t room = chunk_data_ ? kBufferSize - kChunkOverhead
                                   : std::min<size_t>(kBufferSize, body_left_.value_or(kBufferSize));
-  const Turn turn = turn_;
+  const Lifetime::Witness turn = turn_.Watch();
   size_t count = 0;
   int error = 0;
   const StreamResult result = data_->document
                                   ? data_->document->Read(&buffer_[offset], room, &count, &error)
                                   : StreamResult::kEndOfStream;
-  if (turn.expired()) return false;
+  if (turn.ended()) return false;
 
   if (result == StreamResult::kSuccess) {
     length_ = count;
@@ -250,14 +250,14 @@ void HttpBase::Receive(HttpData* data) {
 }
 
 void HttpBase::ReadData() {
-  const Turn turn = turn_;
+  const Lifetime::Witness turn = turn_.Watch();
   while (reads_since_event_ < kMaxReadsPerEvent) {
     ++reads_since_event_;
     size_t count = 0;
     int error = 0;
     const StreamResult result =
         stream_->Read(&buffer_[length_], kBufferSize - length_, &count, &error);
-    if (turn.expired()) return;
+    if (turn.ended()) return;
     if (result == StreamResult::kError) return HandleClose(error);
     if (result != StreamResult::kSuccess) return;
     length_ += count;
@@ -267,13 +267,13 @@ void HttpBase::ReadData() {
 }
 
 bool HttpBase::ParseBuffer() {
-  const Turn turn = turn_;
+  const Lifetime::Witness turn = turn_.Watch();
   std::string_view input(buffer_.data(), length_);
   for (;;) {
     size_t processed = 0;
     HttpError error = HTTP_ERR_NONE;
     const bool needs_more = Process(input, &processed, &error);
-    if (turn.expired()) return false;
+    if (turn.ended()) return false;
     input.remove_prefix(processed);
     if (needs_more) break;
     if (error != HTTP_ERR_NONE || !std::exchange(interim_, false)) {
@@ -298,19 +298,19 @@ HttpError HttpBase::ProcessHeader(std::string_view name, std::string_view value)
 HttpError HttpBase::ProcessHeaderComplete(bool chunked, uint32_t& data_size) {
   if (!chunked && body_limit_ && data_size > *body_limit_) return HTTP_ERR_OVERFLOW;
   if (!notify_) return HTTP_ERR_NONE;
-  const Turn turn = turn_;
+  const Lifetime::Witness turn = turn_.Watch();
   const HttpError error = notify_->OnHeaderComplete(chunked, data_size);
-  return turn.expired() ? HTTP_ERR_CANCELLED : error;
+  return turn.ended() ? HTTP_ERR_CANCELLED : error;
 }
 
 HttpError HttpBase::ProcessData(std::string_view data, size_t* taken) {
   if (body_limit_ && body_received_ + data.size() > *body_limit_) return HTTP_ERR_OVERFLOW;
   *taken = data.size();
   if (!ignore_data_ && data_->document) {
-    const Turn turn = turn_;
+    const Lifetime::Witness turn = turn_.Watch();
     int error = 0;
     const StreamResult result = data_->document->Write(data.data(), data.size(), taken, &error);
-    if (turn.expired()) return HTTP_ERR_CANCELLED;
+    if (turn.ended()) return HTTP_ERR_CANCELLED;
     if (result == StreamResult::kError) return HttpErrorFromDocument(error);
     if (result != StreamResult::kSuccess || *taken == 0) return HTTP_ERR_STREAM;
   }

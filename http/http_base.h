@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/io/stream.h"
+#include "base/thread/lifetime.h"
 #include "base/thread/signal.h"
 #include "http/http_data.h"
 #include "http/http_parser.h"
@@ -69,9 +70,6 @@ class HttpBase : private HttpParser, public HasSlots {
  private:
   static constexpr size_t kBufferSize = 65536;
 
-  // Expires when the mode ends or the engine is destroyed.
-  using Turn = std::weak_ptr<void>;
-
   HttpError ProcessLeader(std::string_view line) override;
   HttpError ProcessHeader(std::string_view name, std::string_view value) override;
   HttpError ProcessHeaderComplete(bool chunked, uint32_t& data_size) override;
@@ -97,7 +95,8 @@ class HttpBase : private HttpParser, public HasSlots {
   HttpData* data_ = nullptr;
   IHttpNotify* notify_ = nullptr;
   StreamInterface* stream_ = nullptr;
-  std::shared_ptr<void> turn_;
+  // One for each mode: it ends with the mode, or with the engine.
+  Lifetime turn_;
 
   std::array<char, kBufferSize> buffer_;
   size_t length_ = 0;

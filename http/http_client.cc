@@ -62,8 +62,10 @@ void HttpClient::AimAt(const Url& url) {
 }
 
 bool HttpClient::Start() {
-  if (exchange_ || closing_ || request_.HasHeader(HttpHeader::kTransferEncoding)) return false;
-  exchange_ = std::make_shared<bool>();
+  if (exchange_.active() || closing_ || request_.HasHeader(HttpHeader::kTransferEncoding)) {
+    return false;
+  }
+  exchange_.Begin();
   redirects_ = 0;
   Attempt();
   return true;
@@ -81,7 +83,7 @@ void HttpClient::Reset() {
 void HttpClient::Cancel(HttpError error) {
   if (engine_.mode() != HTTP_MODE_NONE) {
     engine_.Abort(error);
-  } else if (exchange_) {
+  } else if (exchange_.active()) {
     EndExchange(error);
   }
 }
@@ -128,13 +130,13 @@ void HttpClient::AnswerFromCache() {
 
 // HTTP_ERR_CANCELLED says that a slot has ended the exchange.
 HttpError HttpClient::DeliverCached() {
-  const Exchange exchange = exchange_;
+  const Lifetime::Witness exchange = exchange_.Watch();
   uint32_t size = 0;
   const HttpError error =
       cache_->ReadBody(IsBodyDropped() ? nullptr : response_.document.get(), &size);
   if (error != HTTP_ERR_NONE) return error;
   SignalHeaderComplete(this, /*chunked=*/false, size);
-  return exchange.expired() ? HTTP_ERR_CANCELLED : HTTP_ERR_NONE;
+  return exchange.ended() ? HTTP_ERR_CANCELLED : HTTP_ERR_NONE;
 }
 
 HttpError HttpClient::OnHeaderComplete(bool chunked, uint32_t& data_size) {
@@ -154,9 +156,9 @@ HttpError HttpClient::OnHeaderComplete(bool chunked, uint32_t& data_size) {
   if (!dropped && !chunked && response_.document && !response_.document->ReserveSize(data_size)) {
     return HTTP_ERR_OVERFLOW;
   }
-  const Exchange exchange = exchange_;
+  const Lifetime::Witness exchange = exchange_.Watch();
   SignalHeaderComplete(this, chunked, data_size);
-  if (exchange.expired()) return HTTP_ERR_CANCELLED;
+  if (exchange.ended()) return HTTP_ERR_CANCELLED;
   if (cache_ && !dropped && !interim) cache_->BeginWriting();
   return HTTP_ERR_NONE;
 }
@@ -170,9 +172,9 @@ void HttpClient::OnComplete(HttpMode mode, HttpError error) {
 }
 
 void HttpClient::OnClosed(HttpError error) {
-  const Exchange exchange = exchange_;
+  const Lifetime::Witness exchange = exchange_.Watch();
   SignalClosed(this, error);
-  if (!exchange.expired()) EndExchange(error);
+  if (!exchange.ended()) EndExchange(error);
 }
 
 void HttpClient::OnResponse() {
@@ -243,7 +245,7 @@ void HttpClient::EndExchange(HttpError error) {
   // The rest of a broken message would pass for the next one's answer.
   if (stream_ && error != HTTP_ERR_NONE) stream_->Close();
   Release();
-  exchange_.reset();
+  exchange_.End();
   SignalComplete(this, error);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/net/proxy_info.h"
 #include "base/net/socket_address.h"
+#include "base/thread/lifetime.h"
 #include "base/thread/signal.h"
 #include "http/http_base.h"
 #include "http/http_data.h"
@@ -83,9 +84,6 @@ class HttpClient : private IHttpNotify {
   Signal<HttpClient*, HttpError> SignalClosed;
 
  private:
-  // Expires when the exchange ends or the client is destroyed.
-  using Exchange = std::weak_ptr<void>;
-
   HttpError OnHeaderComplete(bool chunked, uint32_t& data_size) override;
   void OnComplete(HttpMode mode, HttpError error) override;
   void OnClosed(HttpError error) override;
@@ -120,7 +118,8 @@ class HttpClient : private IHttpNotify {
   bool absolute_uri_ = false;
   std::unique_ptr<HttpAuthContext> auth_context_;
   std::unique_ptr<HttpCache> cache_;
-  std::shared_ptr<void> exchange_;
+  // From Start to the end of the exchange, or of the client.
+  Lifetime exchange_;
   int redirects_ = 0;
   bool closing_ = false;  // In the destructor, whose signal must not start another exchange.
 };

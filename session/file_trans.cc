@@ -107,9 +107,9 @@ bool FileTrans::Startup(const xmpp::Jid& jid) {
 }
 
 void FileTrans::Startup(const xmpp::Jid& jid, SessionManager* manager) {
-  const std::weak_ptr<bool> alive = alive_;
+  const base::Lifetime::Witness alive = alive_.Watch();
   Shutdown();
-  if (alive.expired()) return;
+  if (alive.ended()) return;
   if (manager_) manager_->Destroyed.Disconnect(this);
   manager_ = manager;
   manager_->Destroyed.Connect(this, &FileTrans::OnManagerDestroyed);
@@ -198,10 +198,10 @@ void FileTrans::CloseAll() {
 void FileTrans::CancelAll(bool forget) {
   std::vector<SessionID> ids;
   for (const auto& entry : shares_) ids.push_back(entry.first);
-  const std::weak_ptr<bool> alive = alive_;
+  const base::Lifetime::Witness alive = alive_.Watch();
   for (const SessionID& id : ids) {
     if (FileShareSession* const share = FindShareSession(id)) share->Cancel();
-    if (alive.expired()) return;
+    if (alive.ended()) return;
     if (forget) Forget(id);
   }
 }
@@ -214,9 +214,9 @@ void FileTrans::PostTo(const SessionID& id, ShareCall call) {
 
 void FileTrans::PostRemoval(const SessionID& id, ShareCall last_call) {
   PostTo(id, [this, last_call = std::move(last_call)](FileShareSession& share) {
-    const std::weak_ptr<bool> alive = alive_;
+    const base::Lifetime::Witness alive = alive_.Watch();
     last_call(share);
-    if (!alive.expired()) Forget(share.id());
+    if (!alive.ended()) Forget(share.id());
   });
 }
 

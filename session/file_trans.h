@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "base/thread/lifetime.h"
 #include "base/thread/signal.h"
 #include "base/thread/thread_link.h"
 #include "session/fileshare/fileshare.h"
@@ -108,8 +109,8 @@ class FileTrans final : public base::HasSlots {
   mutable std::mutex mutex_;  // Guards the map, which only the signaling thread changes.
   std::map<SessionID, std::unique_ptr<FileShareSession>> shares_;
 
-  // Expires with the engine, which a slot may destroy.
-  const std::shared_ptr<bool> alive_ = std::make_shared<bool>();
+  // Ends with the engine, which a slot may destroy.
+  const base::Lifetime alive_{base::Lifetime::Start::kNow};
   base::MessageHandler calls_;
 };
 
