@@ -297,7 +297,8 @@ void CJNetWork::OnMessage(base::Message& message) {
   }
 }
 
-// The life of a connection, on the XMPP thread.
+// The life of a connection, on the XMPP thread. The header tables its states, and what runs with
+// it.
 
 bool CJNetWork::ChangeState(std::initializer_list<int> from, int to) {
   const std::lock_guard lock(mutex_);
@@ -340,10 +341,12 @@ void CJNetWork::OnConnectionStarted() {
 void CJNetWork::OnStreamOpened() {
   const std::string jid = thread_.client()->FullJid().Str();
   SetBoundJid(jid);
+  // After a log-out, or Abandon, the stream only waits for its end.
   if (state_ != JState::kLoggingIn) return;
   base::InitRandom(jid);
 
   if (!quick_online_) {
+    // Entered only after its event, as the interface says; a log-out from inside the event wins.
     Report(JEvent::kState, JState::kLoggedIn, static_cast<IJNetWork*>(this));
     if (!ChangeState({JState::kLoggingIn}, JState::kLoggedIn)) return;
     PostCommand(JCommand::kVCard, 0, nullptr, kOwnTimeoutSeconds);

@@ -5,24 +5,50 @@
 // which state follows, and queue the work for the XMPP thread under that same lock, so that the
 // work is done in the order in which it was accepted.
 //
-// The states (JState), and what moves the object between them:
+// The life cycle is one state machine (JState). Its transitions, the thread of each, and the
+// function that makes it:
 //
-//   from                        by                                        to
-//   kIdle, kClosed              Login, on a host thread                   kLoggingIn
-//   kLoggingIn                  the stream opens: OnStreamOpened          kLoggedIn
-//                               the same with kQuickOnline: GoOnline      kOnline
-//                               the connection fails: OnSocketClosed      kClosed, by Disconnect
-//   kLoggedIn                   the roster, or word that it will not      kOnline
-//                               come: CompleteLogin, GoOnline
-//   kLoggingIn to kOnline       Signout, on any thread                    kLoggingOut
-//   kLoggingIn to kLoggingOut   the stream closes: OnStreamClosed         kClosed
-//   any                         Abandon, at the end of the process        kClosed, for good
+//   from                        by                                   thread     to
+//   kIdle, kClosed              Login                                a host's   kLoggingIn
+//   kLoggingIn                  the stream opens: OnStreamOpened     XMPP       kLoggedIn, after
+//                                                                               its event
+//                               the same with kQuickOnline: GoOnline XMPP       kOnline
+//                               the connection fails: OnSocketClosed XMPP       kClosed, through
+//                                                                               the stream's end
+//   kLoggedIn                   the roster, or word that it will     XMPP       kOnline
+//                               not come: CompleteLogin, GoOnline
+//   kLoggingIn to kOnline       Signout, also from the destructor    any        kLoggingOut
+//   kLoggingIn to kLoggingOut   the stream closes: OnStreamClosed    XMPP       kClosed
+//   any                         Abandon, at the end of the process   any other  kClosed, for good
 //
-// Each change is made under `mutex_`, and the XMPP thread makes one only from the state that its
-// step expects (ChangeState): a log-out may come between any two of its steps, and then wins.
-// Services run from the opening of a stream (StartServices) until the log-out (StopServices) or
-// the loss of the connection (OnConnectionLost). The process has one front end, which belongs to
-// the object whose thread made it (P2pTrans::Current on that thread); the others leave it alone.
+// Every change is made under `mutex_`; `state_` is atomic only so that it can be read without it.
+// Login, Signout and Abandon decide, and change it directly on the thread that calls them. The
+// XMPP thread's steps change it only through ChangeState, from the state that the step expects: a
+// log-out may come between any two of them, and then wins. The rest of the life, under the same
+// lock:
+//
+//   stream_opened_  set when a stream opens before any log-out (NoteStreamOpened), whichever object
+//                   made the front end; cleared by Signout. While it is set Login is refused, also
+//                   after the connection was lost: a connection that was open is logged out of
+//                   before the next one.
+//   retired_        set by the destructor and Abandon: no Login follows.
+//   bound_jid_      "" from the start of a connection, the full JID from the opening of its stream,
+//                   none from its end.
+//
+// What runs with a connection, on the XMPP thread:
+//
+//                       from the stream's opening   until the log-out   or the connection's loss
+//                       (StartServices)             (StopServices)      (OnConnectionLost)
+//   the front end       made, unless one exists     released if ours    released if ours
+//   the session core    started                     stopped             its transfers stopped
+//   the query hub       given this object           cleared             cleared
+//   the plug-ins        OnOnline; Start at kOnline  Stop, unless it     -
+//                                                   was in kLoggingIn
+//                                                   or kClosed
+//
+// The listener task ends with the stream (OnStreamClosed). The process has one front end, which
+// belongs to the object whose thread made it (P2pTrans::Current is null on any other thread); the
+// others leave it alone.
 
 #pragma once
 
@@ -160,16 +186,14 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   xmpp::XmppThread thread_;
   const std::unique_ptr<services::CJSessionCore> session_core_;
 
-  // Never held while the host is called or another thread is waited for. The atomics are read
-  // without it.
+  // Never held while the host is called or another thread is waited for. It guards what follows,
+  // and every change of the atomics but `show_code_`, which are read without it.
   std::mutex mutex_;
   std::atomic<int> state_ = JState::kIdle;
   std::atomic<int> show_code_ = JShow::kAway;
   std::atomic<bool> quick_online_ = false;
-  // From the opening of a stream until the next log-out, whether or not this object made the front
-  // end: a connection that was open is logged out of before the next Login.
   bool stream_opened_ = false;
-  bool retired_ = false;  // No log-in may follow.
+  bool retired_ = false;
   std::optional<std::string> bound_jid_;
   tagJNetSettings settings_ = {};
   std::optional<base::ProxyInfo> proxy_;  // From settings_, with its address looked up.
