@@ -50,7 +50,8 @@ class Thread : public MessageQueue {
   // thread stopped or the message was cleared.
   //
   // Meanwhile the caller serves the sends of the threads that it waits for, so threads may send to
-  // each other. Anyone else's wait for the caller's loop: they never break into its work.
+  // each other. The sends of any other thread wait for the caller's loop: they never break into
+  // its work.
   bool Send(MessageHandler* handler, uint32_t id = 0, MessageData* data = nullptr);
 
   // Send, for a function.

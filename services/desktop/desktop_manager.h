@@ -52,8 +52,9 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
   // Null unless online.
   std::shared_ptr<VNCServerManage> server() const;
 
-  // Unless the manager is offline or an entry conflicts, runs `open`, which sets `key`, and on its
-  // success adds the entry before the session can raise an event.
+  // Unless the manager is offline or an entry conflicts, runs `open`, which fills in `key` when it
+  // makes a request, and on its success adds the entry under `key` before the session can raise
+  // an event.
   int Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
            const std::function<int()>& open);
   void Close(const VNCSessionKey& key, int32_t error_code, const char* reason, const char* extend,
