@@ -35,11 +35,12 @@ std::string SecretFilter::Apply(std::string_view chunk) {
 
 void SecretFilter::Follow(std::string_view chunk) {
   while (!chunk.empty()) {
-    // Text is most of a stream, and only a tag can change what comes after it.
-    if (place_ == Place::kText) {
-      const size_t tag = chunk.find('<');
-      if (tag == std::string_view::npos) return;
-      chunk.remove_prefix(tag);
+    // Text and values are most of a stream: in text only a tag, and in a value only its quote, can
+    // change what comes after it.
+    if (place_ == Place::kText || place_ == Place::kValue) {
+      const size_t next = chunk.find(place_ == Place::kText ? '<' : quote_);
+      if (next == std::string_view::npos) return;
+      chunk.remove_prefix(next);
     }
     Take(chunk.front(), nullptr);
     chunk.remove_prefix(1);
@@ -103,6 +104,7 @@ void SecretFilter::TakeInTag(char c) {
   } else if (c == '"' || c == '\'') {
     place_ = Place::kValue;
     quote_ = c;
+    secret_value_ = IsSecret(name_);
   } else if (c == ':') {
     name_.clear();
   } else if (c != '=' && !IsSpace(c) && name_.size() <= kLongestName) {
@@ -127,7 +129,7 @@ bool SecretFilter::TakeInValue(char c) {
     name_.clear();
     return true;
   }
-  return !IsSecret(name_);
+  return !secret_value_;
 }
 
 void SecretFilter::TakeInCdata(char c, std::string* out) {

@@ -38,6 +38,7 @@ class SecretFilter {
   bool self_closing_ = false;  // The tag ends its element, too.
   bool secret_tag_ = false;    // The tag opens a secret element.
   char quote_ = 0;             // Which ends the value.
+  bool secret_value_ = false;  // The value is a secret attribute's.
   int brackets_ = 0;           // How much of the end of a CDATA section has been seen.
   // How many elements are open in the outermost secret one, counting itself. All that they hold is
   // secret but their tags' names.
