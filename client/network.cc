@@ -456,9 +456,10 @@ void CJNetWork::OnStreamClosed() {
 void CJNetWork::OnSocketClosed(int error) {
   OnConnectionLost();
   ReportConnectionFailure(FailureOfSocket(error));
-  // The engine has not heard of it, so a log-in that was under way would wait for ever. Ended, it
-  // closes as an unknown name does, and the host may try again.
-  if (state_ == JState::kLoggingIn) thread_.Disconnect();
+  // The engine has not heard of it, so a log-in that was under way would wait for ever, or, once
+  // the roster had timed out, go online on a dead connection. Ended, it closes as an unknown name
+  // does, and the host may try again.
+  if (state_ == JState::kLoggingIn || state_ == JState::kLoggedIn) thread_.Disconnect();
 }
 
 void CJNetWork::ReportConnectionFailure(const ConnectionFailure& failure) {

@@ -336,6 +336,27 @@ TEST_F(LifeCycleTest, AFailedConnectionEndsTheLoginSoThatTheNextOneGetsThrough) 
   }
 }
 
+// Once the stream is open the host logs out before it logs in again, as after any closed stream; a
+// roster that can no longer come must not bring the dead connection online.
+TEST_F(TimedLifeCycleTest, AConnectionLostBeforeTheRosterEndsTheLogin) {
+  ASSERT_EQ(Login(JLoginFlag::kPlain), 0);
+  EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 3");
+  server_.Hangup();
+  EXPECT_THAT(Describe(host_.Next()), StartsWith("failure 0x18"));
+  clock_.Advance(61'000);
+  EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 6");
+  EXPECT_EQ(host_->GetState(), JState::kClosed);
+  clock_.Advance(61'000);
+  EXPECT_EQ(Login(), -1);
+  host_->Signout();
+  EXPECT_EQ(Describe(host_.Take()), "");
+
+  server_.TakeStanzas();
+  ASSERT_EQ(Login(), 0);
+  EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 4");
+  EXPECT_THAT(server_.NextStanza(), StartsWith("<presence"));
+}
+
 // While it lives, a name that ends in ".slow" takes until Release to be looked up, and then stands
 // for loopback.
 class SlowNames {
