@@ -43,7 +43,7 @@ XmppSocket::TlsFactory XmppSocket::SetTlsFactory(TlsFactory factory) {
 }
 
 XmppSocket::XmppSocket(const XmppClientSettings& settings, LingeringSockets* lingering)
-    : socket_(CreateSocketChain(settings)), lingering_(lingering) {
+    : socket_(CreateSocketChain(settings)), lingering_(lingering), direct_(!settings.use_proxy) {
   if (!socket_) return;
   socket_->SignalReadEvent.Connect(this, [this](auto*) { SignalRead(); });
   socket_->SignalWriteEvent.Connect(this, [this](auto*) { Flush(); });
@@ -67,7 +67,10 @@ bool XmppSocket::Connect(const base::SocketAddress& address) {
 }
 
 bool XmppSocket::ConnectNow(const base::SocketAddress& address) {
-  if (socket_ && (socket_->Connect(address) >= 0 || socket_->IsBlocking())) return true;
+  // The name was looked up on the host's thread, and the socket would look it up again, here.
+  const base::SocketAddress target =
+      direct_ && address.IsUnresolved() ? base::SocketAddress(0, address.port()) : address;
+  if (socket_ && (socket_->Connect(target) >= 0 || socket_->IsBlocking())) return true;
   OnCloseEvent(socket_ ? socket_->GetError() : base::SocketError::kTooManySockets);
   return false;
 }

@@ -53,6 +53,8 @@ class XmppSocket : public AsyncSocket, public base::HasSlots {
 
   std::unique_ptr<base::SSLAdapter> socket_;  // Null when the system had none to give.
   LingeringSockets* const lingering_;
+  // A proxy takes the server's name as it is; a direct connection needs its address.
+  const bool direct_;
   State state_ = State::kClosed;
   base::ByteBuffer unsent_;
   bool linger_ = false;

@@ -426,6 +426,33 @@ TEST_F(LifeCycleTest, ASlowProxyNameHoldsUpOnlyTheThreadThatGaveIt) {
   EXPECT_EQ(NextReports(2), "failure 0x18 code 5; event 0x1 code 6");
 }
 
+// A name that the host's thread could not look up is not looked up again on the XMPP thread, where
+// a slow name server would hold up every call that waits for that thread.
+TEST_F(LifeCycleTest, NoNameIsLookedUpOnTheXmppThread) {
+  static std::mutex mutex;
+  static std::vector<std::thread::id> looked_up_on;
+  const auto previous = base::SocketAddress::SetNameLookUp([](const std::string&) -> uint32_t {
+    const std::lock_guard lock(mutex);
+    looked_up_on.push_back(std::this_thread::get_id());
+    return 0;
+  });
+  tagJNetSettings proxied = RecordingHost::Settings("server.invalid", server_.address().port());
+  const tagJNetSettings direct = proxied;
+  proxied.connectionType = tagJNetSettings::kThroughProxy;
+  proxied.proxyType = static_cast<int>(base::ProxyType::kHttps);
+  std::strcpy(proxied.proxyHost, "proxy.invalid");
+  proxied.proxyPort = server_.address().port();
+  for (const tagJNetSettings& settings : {direct, proxied}) {
+    host_->SetNetSettings(&settings);
+    ASSERT_EQ(Login(), 0);
+    EXPECT_THAT(NextReports(2), AllOf(StartsWith("failure 0x18"), EndsWith("event 0x1 code 6")));
+  }
+  base::SocketAddress::SetNameLookUp(previous);
+  const std::lock_guard lock(mutex);
+  EXPECT_THAT(looked_up_on, Not(IsEmpty()));
+  EXPECT_THAT(looked_up_on, testing::Each(std::this_thread::get_id()));
+}
+
 TEST_F(LifeCycleTest, ALostConnectionNeedsALogoutBeforeTheNextLogin) {
   GoOnline();
   server_.Send("<message type='chat'><body>last words</body></message>" + StreamError("conflict"));
