@@ -149,8 +149,8 @@ struct JFailure {
 
     // Null.
     // The connection could not be made, or broke. The code is a JConnectionError. A log-in that
-    // fails so ends with JState::kClosed; a connection that breaks later keeps its state until the
-    // host logs out.
+    // fails so, before it is online, ends with JState::kClosed; a connection that breaks once
+    // online keeps its state until the host logs out.
     kConnection = 0x18,
 
     // The stream ended, and JState::kClosed follows.
