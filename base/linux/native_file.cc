@@ -112,11 +112,29 @@ constexpr char kOwnLetters[] = "np";
 int OpenFlags(std::string_view mode) {
   const bool both = mode.find('+') != std::string_view::npos;
   int flags = O_CLOEXEC | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
-  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  const bool plain = mode.find('n') != std::string_view::npos;
+  // A file that is truncated only once it has shown what it is.
+  if (mode[0] == 'w') flags |= O_CREAT | (plain ? 0 : O_TRUNC);
   if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
   if (mode.find('x') != std::string_view::npos) flags |= O_EXCL;
-  if (mode.find('n') != std::string_view::npos) flags |= O_NOFOLLOW;
+  // Opening a pipe for writing alone would wait for its reader.
+  if (plain) flags |= O_NOFOLLOW | O_NONBLOCK;
   return flags;
+}
+
+// Through a second name the file would be somebody else's, and a pipe or a device is no file.
+bool IsPlainFile(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return false;
+  if (S_ISREG(status.st_mode) && status.st_nlink == 1) return true;
+  errno = S_ISREG(status.st_mode) ? EMLINK : EINVAL;
+  return false;
+}
+
+bool MakePlain(int descriptor, std::string_view mode) {
+  if (!IsPlainFile(descriptor)) return false;
+  if (mode[0] == 'w' && ftruncate(descriptor, 0) != 0) return false;
+  return fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0;
 }
 
 std::FILE* OpenWithOwnLetters(const char* path, std::string_view mode) {
@@ -127,6 +145,12 @@ std::FILE* OpenWithOwnLetters(const char* path, std::string_view mode) {
   const mode_t permissions = mode.find('p') != std::string_view::npos ? S_IRUSR | S_IWUSR : 0666;
   const int descriptor = open(path, OpenFlags(mode), permissions);
   if (descriptor < 0) return nullptr;
+  if (mode.find('n') != std::string_view::npos && !MakePlain(descriptor, mode)) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return nullptr;
+  }
   std::string stream_mode(mode);
   std::erase_if(stream_mode, [](char letter) { return letter == 'n' || letter == 'p'; });
   std::FILE* const file = fdopen(descriptor, stream_mode.c_str());

@@ -105,8 +105,8 @@ DWORD ShareMode(FileShare share) {
   return share == FileShare::kDenyRead ? FILE_SHARE_WRITE : 0;
 }
 
-// The link itself is opened, and refused once it shows what it is. Truncating waits until then,
-// since the system would otherwise overwrite the link.
+// The link itself is opened, and refused once it shows what it is, as is a file with a second name.
+// Truncating waits until then, since the system would otherwise overwrite the link.
 Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share) {
   DWORD disposition = OPEN_ALWAYS;
   if (mode.starts_with('r')) disposition = OPEN_EXISTING;
@@ -116,6 +116,11 @@ Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, 
   const std::optional<FileInfo> info = ExamineHandle(file.get(), Links::kDoNotFollow);
   if (!info || info->kind == FileKind::kLink) {
     errno = info ? ELOOP : LastErrorNumber();
+    return nullptr;
+  }
+  // Through a second name the file would be somebody else's.
+  if (info->kind != FileKind::kFile || info->link_count != 1) {
+    errno = info->kind == FileKind::kFile ? EMLINK : EINVAL;
     return nullptr;
   }
   if (mode.starts_with('w') && !SetEndOfFile(file.get())) {

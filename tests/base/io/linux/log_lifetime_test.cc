@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -59,6 +60,31 @@ TEST(LogLifetimeTest, ALinkInPlaceOfTheFileIsNeitherFollowedNorReplaced) {
   struct stat status = {};
   ASSERT_EQ(lstat(folder.Text("vorkatel.log").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+// A second name of somebody's file would have it emptied; a pipe would hand the records to whoever
+// reads it, and stop the host once it is full.
+TEST(LogLifetimeTest, NeitherASecondNameNorAPipeInPlaceOfTheFileIsOpened) {
+  if (InFreshProcess()) {
+    LOG(kError) << "error";
+    const std::string log = std::string(std::getenv(kFolderVariable)) + "/vorkatel.log";
+    struct stat status = {};
+    if (lstat(log.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) _exit(0);
+    const int pipe = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    char byte = 0;
+    _exit(pipe >= 0 && read(pipe, &byte, 1) == 1 ? 1 : 0);
+  }
+  const test::TempFolder folder;
+  folder.Write("victim", "ORIGINAL");
+  ASSERT_EQ(link(folder.Text("victim").c_str(), folder.Text("vorkatel.log").c_str()), 0);
+  EXPECT_EXIT(RunInFreshProcess(folder, "NeitherASecondNameNorAPipeInPlaceOfTheFileIsOpened"),
+              ExitedWithCode(0), testing::HasSubstr("error"));
+  EXPECT_EQ(folder.Read("victim"), "ORIGINAL");
+
+  const test::TempFolder piped;
+  ASSERT_EQ(mkfifo(piped.Text("vorkatel.log").c_str(), S_IRUSR | S_IWUSR), 0);
+  EXPECT_EXIT(RunInFreshProcess(piped, "NeitherASecondNameNorAPipeInPlaceOfTheFileIsOpened"),
+              ExitedWithCode(0), testing::HasSubstr("error"));
 }
 
 TEST(LogLifetimeTest, ANewFileIsForItsOwnerOnly) {
