@@ -18,6 +18,10 @@ constexpr std::string_view kPrefixDeclaration = "xmlns:";
 
 constexpr size_t kKeptUnfinishedBytes = 64 * 1024;
 
+// Expat keeps some hundred bytes for each element that is open, so three bytes of input that open
+// one more would cost fifty times their size. No document of ours nests anywhere near this deep.
+constexpr size_t kMaxOpenElements = 64 * 1024;
+
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
 // Newer expats hold a split tag back until more input comes, which on a stream may be never.
@@ -116,6 +120,7 @@ void XmlParser::Reset() {
   Configure();
   context_.Reset();
   error_sent_ = false;
+  open_elements_ = 0;
   boundary_.Reset();
   ForgetUnfinished();
 }
@@ -136,6 +141,11 @@ void XmlParser::Configure() {
 }
 
 void XmlParser::OnStartTag(const char* name, const char** attributes) {
+  if (++open_elements_ > kMaxOpenElements) {
+    context_.RaiseError(kXmlSyntaxError);
+    XML_StopParser(expat_, XML_FALSE);
+    return;
+  }
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
     const std::string_view attribute_name = attribute[0];
@@ -151,6 +161,7 @@ void XmlParser::OnStartTag(const char* name, const char** attributes) {
 }
 
 void XmlParser::OnEndTag(const char* name) {
+  --open_elements_;
   context_.EndElement();
   handler_->EndElement(context_, name);
 }

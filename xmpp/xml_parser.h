@@ -97,6 +97,7 @@ class XmlParser {
   XML_ParserStruct* expat_;
   XmlParseHandler* const handler_;
   bool error_sent_ = false;
+  size_t open_elements_ = 0;
   MarkupBoundary boundary_;
   std::string unfinished_;  // Bytes of markup whose end has not come yet.
 };

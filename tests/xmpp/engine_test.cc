@@ -343,6 +343,19 @@ TEST_F(EngineTest, ATooDeepStanzaIsDroppedAndTheStreamGoesOn) {
   EXPECT_THAT(events, ElementsAre("got 128", "got 2"));
 }
 
+// The parser keeps some hundred bytes for each open element: the few bytes of a tag that opens
+// another level would otherwise cost fifty times as much, up to the whole 16 MiB of a stanza.
+TEST_F(EngineTest, AStanzaNestedBeyondAnyNeedEndsTheStream) {
+  LogIn();
+  Add("got", HandlerLevel::kAll, true);
+  std::string opened = "<message>";
+  while (opened.size() < (4 << 20)) opened += "<a>";
+  for (size_t at = 0; at < opened.size(); at += 4096) engine->HandleInput(opened.substr(at, 4096));
+  engine->HandleInput("<message/>");
+  EXPECT_THAT(events, ElementsAre("close", "state 4"));
+  EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
+}
+
 TEST_F(EngineTest, OnlyASingleStanzaOver16MiBEndsTheStream) {
   constexpr size_t kLimit = 16 << 20;
   const auto message_of = [](size_t size) {
