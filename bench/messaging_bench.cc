@@ -238,6 +238,20 @@ double LongTokenCpuSeconds(size_t bytes) {
   return host.cpu_seconds();
 }
 
+// A request that nobody claims, with `count` prefixes declared, and declared again for another
+// namespace, before as many elements that use the oldest prefix. Each name is looked up among the
+// declarations in force, once as it is parsed and once as the answer measures its echo.
+double PrefixesCpuSeconds(int count) {
+  const std::string traffic =
+      "<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" + Repeat(count, " xmlns:p#='a'") +
+      "><x" + Repeat(count, " xmlns:p#='b'") + ">" + Repeat(count, "<q:b/>") + "</x></q></iq>" +
+      "<message type='chat'><body>" + FastServer::kLastBody + "</body></message>";
+  const FastServer server("", traffic);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 double TenfoldRatio(double (*seconds)(int), int small) {
   return bench::MedianRatio(
       kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
@@ -255,6 +269,11 @@ int main(int /*argc*/, char** argv) {
                  bench::MedianRatio(
                      kRounds, [] { return LongTokenCpuSeconds(8 << 20); },
                      [] { return LongTokenCpuSeconds(1 << 20); }),
+                 12);
+  figures.AtMost("prefixes_80k_vs_10k",
+                 bench::MedianRatio(
+                     kRounds, [] { return PrefixesCpuSeconds(80'000); },
+                     [] { return PrefixesCpuSeconds(10'000); }),
                  12);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();

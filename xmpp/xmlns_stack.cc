@@ -11,6 +11,9 @@ constexpr size_t kMaxExtensionLength = 4;
 constexpr size_t kMaxWholeWordLength = 4;
 constexpr size_t kAbbreviationLength = 3;
 
+// Few enough to be searched faster one by one than through an index.
+constexpr size_t kScannedDeclarations = 16;
+
 bool IsReserved(std::string_view prefix) {
   return !prefix.empty() && base::StartsWithIgnoreCase(prefix, STR_XML);
 }
@@ -33,21 +36,63 @@ std::string SuggestPrefix(std::string_view ns) {
 
 void XmlnsStack::PopFrame() {
   if (frames_.empty()) return;
-  while (declarations_.size() > frames_.back()) declarations_.pop_back();
+  while (declarations_.size() > frames_.back()) RemoveXmlns();
   frames_.pop_back();
 }
 
 void XmlnsStack::AddXmlns(std::string_view prefix, std::string_view ns) {
   declarations_.push_back({std::string(prefix), std::string(ns)});
+  if (lookup_) return Index(declarations_.size() - 1);
+  if (declarations_.size() <= kScannedDeclarations) return;
+  lookup_.emplace();
+  for (size_t at = 0; at < declarations_.size(); ++at) Index(at);
 }
 
 void XmlnsStack::RemoveXmlns() {
-  if (!declarations_.empty()) declarations_.pop_back();
+  if (declarations_.empty()) return;
+  if (lookup_) Unindex();
+  declarations_.pop_back();
+  if (declarations_.empty()) lookup_.reset();
 }
 
 void XmlnsStack::Reset() {
   declarations_.clear();
   frames_.clear();
+  lookup_.reset();
+}
+
+// The default namespace and the reserved prefixes are never written for a declaration, and one
+// that a later declaration of its prefix hides is not either.
+bool XmlnsStack::IsWritten(const Declaration& declaration) {
+  return !declaration.prefix.empty() && !IsReserved(declaration.prefix);
+}
+
+void XmlnsStack::Index(size_t at) {
+  const Declaration& declaration = declarations_[at];
+  std::vector<size_t>& same_prefix = lookup_->by_prefix[declaration.prefix];
+  if (!IsWritten(declaration)) return same_prefix.push_back(at);
+  if (!same_prefix.empty()) {
+    const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
+    const auto hidden = lookup_->written_by_ns.find(hidden_ns);
+    hidden->second.erase(same_prefix.back());
+    if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
+  }
+  same_prefix.push_back(at);
+  lookup_->written_by_ns[declaration.ns].insert(at);
+}
+
+void XmlnsStack::Unindex() {
+  const size_t at = declarations_.size() - 1;
+  const Declaration& declaration = declarations_[at];
+  const auto same_prefix = lookup_->by_prefix.find(declaration.prefix);
+  same_prefix->second.pop_back();
+  const size_t revealed = same_prefix->second.empty() ? at : same_prefix->second.back();
+  if (same_prefix->second.empty()) lookup_->by_prefix.erase(same_prefix);
+  if (!IsWritten(declaration)) return;
+  const auto written = lookup_->written_by_ns.find(declaration.ns);
+  written->second.erase(at);
+  if (written->second.empty()) lookup_->written_by_ns.erase(written);
+  if (revealed != at) lookup_->written_by_ns[declarations_[revealed].ns].insert(revealed);
 }
 
 std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix) const {
@@ -60,8 +105,13 @@ std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix)
 }
 
 std::optional<std::string_view> XmlnsStack::DeclaredNs(std::string_view prefix) const {
-  for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
-    if (it->prefix == prefix) return it->ns;
+  if (lookup_) {
+    const auto found = lookup_->by_prefix.find(prefix);
+    if (found != lookup_->by_prefix.end()) return declarations_[found->second.back()].ns;
+  } else {
+    for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
+      if (it->prefix == prefix) return it->ns;
+    }
   }
   if (prefix.empty()) return "";
   return std::nullopt;
@@ -76,6 +126,11 @@ std::optional<std::string_view> XmlnsStack::PrefixForNs(std::string_view ns,
   if (ns == NS_XML) return STR_XML;
   if (ns == NS_XMLNS) return STR_XMLNS;
   if (is_attribute ? ns.empty() : PrefixMatchesNs("", ns)) return "";
+  if (lookup_) {
+    const auto found = lookup_->written_by_ns.find(ns);
+    if (found == lookup_->written_by_ns.end()) return std::nullopt;
+    return declarations_[*found->second.rbegin()].prefix;
+  }
   for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
     // A later declaration of the same prefix may hide this one.
     if (it->ns == ns && !it->prefix.empty() && PrefixMatchesNs(it->prefix, ns)) return it->prefix;

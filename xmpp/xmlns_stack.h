@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,8 +49,22 @@ class XmlnsStack {
   std::optional<std::string_view> AddNewPrefix(std::string_view ns, bool is_attribute);
 
  private:
+  // Where each prefix was declared, the oldest first; and for each namespace, the declarations
+  // whose prefix the printer may write for it. A stanza may declare many prefixes, and each name in
+  // it is looked up, so beyond a few declarations the lookups go through these.
+  struct Lookup {
+    std::map<std::string, std::vector<size_t>, std::less<>> by_prefix;
+    std::map<std::string, std::set<size_t>, std::less<>> written_by_ns;
+  };
+
+  static bool IsWritten(const Declaration& declaration);
+  // Adds the declaration at `at` to the index, and the newest to be removed from it.
+  void Index(size_t at);
+  void Unindex();
+
   std::vector<Declaration> declarations_;
   std::vector<size_t> frames_;
+  std::optional<Lookup> lookup_;
 };
 
 }  // namespace xmpp

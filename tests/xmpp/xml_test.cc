@@ -199,6 +199,40 @@ TEST(XmlPrinterTest, APrefixThatIsHiddenIsNotUsed) {
   EXPECT_EQ(stack.PrefixForNs("outer", false), "p");
 }
 
+// Beyond a few declarations they are looked up another way, which must find the same.
+TEST(XmlPrinterTest, ManyDeclarationsResolveAsFewDo) {
+  for (const int others : {0, 40}) {
+    SCOPED_TRACE(others);
+    std::string declared;
+    std::string hidden;
+    for (int i = 0; i < others; ++i) {
+      declared += " xmlns:p" + std::to_string(i) + "=\"a\"";
+      hidden += " xmlns:p" + std::to_string(i) + "=\"b\"";
+    }
+    const std::string text = R"(<r xmlns="d" xmlns:q="a")" + declared + "><x" + hidden +
+                             R"( xmlns:xmlz="a"><q:b q:c="1"/></x><p:e xmlns:p="e"/></r>)";
+    const std::unique_ptr<XmlElement> root = XmlElement::ForStr(text);
+    ASSERT_NE(root, nullptr);
+    const XmlElement* const b = root->FirstElement()->FirstElement();
+    EXPECT_EQ(b->Name(), QName("a", "b"));
+    EXPECT_EQ(b->Attr(QName("a", "c")), "1");
+    EXPECT_EQ(root->Str(), text);
+
+    XmlnsStack stack;
+    for (int i = 0; i < others; ++i) stack.AddXmlns("p" + std::to_string(i), "a");
+    stack.AddXmlns("q", "outer");
+    stack.PushFrame();
+    stack.AddXmlns("q", "inner");
+    stack.AddXmlns("xmlz", "outer");
+    EXPECT_EQ(stack.PrefixForNs("outer", false), std::nullopt);
+    EXPECT_EQ(stack.NsForPrefix("q"), "inner");
+    stack.PopFrame();
+    EXPECT_EQ(stack.PrefixForNs("outer", false), "q");
+    EXPECT_EQ(stack.NsForPrefix("q"), "outer");
+    if (others > 0) EXPECT_EQ(stack.PrefixForNs("a", true), "p" + std::to_string(others - 1));
+  }
+}
+
 TEST(XmlPrinterTest, ReservedNamesAreReadAndPrintedAsNamespacesAllow) {
   const std::string xml = NS_XML;
   const std::pair<std::string, const char*> kCases[] = {
