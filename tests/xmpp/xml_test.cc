@@ -229,7 +229,9 @@ TEST(XmlPrinterTest, ManyDeclarationsResolveAsFewDo) {
     stack.PopFrame();
     EXPECT_EQ(stack.PrefixForNs("outer", false), "q");
     EXPECT_EQ(stack.NsForPrefix("q"), "outer");
-    if (others > 0) EXPECT_EQ(stack.PrefixForNs("a", true), "p" + std::to_string(others - 1));
+    if (others > 0) {
+      EXPECT_EQ(stack.PrefixForNs("a", true), "p" + std::to_string(others - 1));
+    }
   }
 }
 
