@@ -20,6 +20,7 @@
 #include "client/network_log.h"
 #include "client/plugin.h"
 #include "tests/client/host_test.h"
+#include "tests/client/slow_names.h"
 #include "tests/support/stream_splitter.h"
 
 namespace test {
@@ -356,45 +357,6 @@ TEST_F(TimedLifeCycleTest, AConnectionLostBeforeTheRosterEndsTheLogin) {
   EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 4");
   EXPECT_THAT(server_.NextStanza(), StartsWith("<presence"));
 }
-
-// While it lives, a name that ends in ".slow" takes until Release to be looked up, and then stands
-// for loopback.
-class SlowNames {
- public:
-  SlowNames() : previous_(base::SocketAddress::SetNameLookUp(&LookUp)) { instance_ = this; }
-  ~SlowNames() {
-    Release();
-    base::SocketAddress::SetNameLookUp(previous_);
-    instance_ = nullptr;
-  }
-
-  bool AwaitLookUp() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return looking_up_; });
-  }
-  void Release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  static uint32_t LookUp(const std::string& name) {
-    if (!name.ends_with(".slow")) return instance_->previous_(name);
-    std::unique_lock lock(instance_->mutex_);
-    instance_->looking_up_ = true;
-    instance_->changed_.notify_all();
-    instance_->changed_.wait(lock, [] { return instance_->released_; });
-    return base::kLoopbackIP;
-  }
-
-  static inline SlowNames* instance_ = nullptr;
-  const base::SocketAddress::NameLookUp previous_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool looking_up_ = false;
-  bool released_ = false;
-};
 
 TEST_F(LifeCycleTest, ASlowProxyNameHoldsUpOnlyTheThreadThatGaveIt) {
   const RefusingPort refusing;

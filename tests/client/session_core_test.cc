@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "p2p/base/candidate_xml.h"
 #include "services/session_router.h"
 #include "session/fileshare/description.h"
 #include "session/p2p_trans.h"
 #include "session/session_message.h"
 #include "tests/client/host_test.h"
+#include "tests/client/slow_names.h"
 #include "tests/support/stream_splitter.h"
 #include "tests/support/temp_folder.h"
 #include "vorkatel/vorkatel.h"
@@ -294,6 +296,49 @@ TEST_F(HostTest, DesktopSessionsOfTheOwnAccountAreNamedWithTheBoundJid) {
     viewer.UnInit();
     EXPECT_THAT(server_.NextStanza(), HasSubstr("type=\"terminate\""));
   }
+}
+
+// A name can take the system many seconds to fail, and a peer may give us many of them; the thread
+// that reads the session's stanzas carries our chat as well.
+TEST_F(HostTest, APeersSlowHostNamesLeaveChatAnswered) {
+  GoOnline();
+  struct Sink final : IVNCManagerSink {
+    int OnEvent(const VNCSessionKey*, int, void*) override { return 0; }
+  } sink;
+  IVNCViewerMgr& viewer = *CreateVNCViewerManager();
+  ASSERT_TRUE(viewer.Init(&sink, kAccount));
+  VNCSessionKey key;
+  ASSERT_EQ(viewer.Request(kBob, key, nullptr), 0);
+  const std::string initiate = server_.NextStanza();
+  const auto from_bob = [&](const std::string& id, const std::string& type,
+                            const std::string& children) {
+    return "<iq type='set' id='" + id + "' from='" + kBob + "' to='alice@example.org/home'>" +
+           "<session xmlns='" + p2p::NS_SESSION + "' type='" + type + "' id='" + key.id +
+           "' initiator='" + key.initiator + "'>" + children + "</session></iq>";
+  };
+  const size_t begin = initiate.find("<description");
+  const std::string_view end_tag = "</description>";
+  const std::string description =
+      initiate.substr(begin, initiate.find(end_tag) + end_tag.size() - begin);
+  const std::string transport = "<transport xmlns='" + std::string(p2p::NS_P2P) + "'>";
+  server_.Send(from_bob("a", "accept", description) +
+               from_bob("t", "transport-accept", transport + "</transport>"));
+  std::string candidates;
+  for (int i = 0; i < 12; ++i) {
+    candidates += "<candidate name='tcp' address='peer" + std::to_string(i) +
+                  ".slow' port='5000' preference='1' username='abcd' protocol='udp' "
+                  "generation='0'/>";
+  }
+
+  SlowNames names(/*answer=*/0);
+  server_.Send(from_bob("c", "transport-info", transport + candidates + "</transport>"));
+  ASSERT_TRUE(names.AwaitLookUp());
+  EXPECT_THAT(Receive("<message type='chat' from='" + std::string(kBob) +
+                      "'><body>still there?</body></message>"),
+              Contains(testing::Property(&Report::Title, "event 0x12")));
+  EXPECT_EQ(host_->ExecuteCommand(JCommand::kPing, 0, nullptr, 0), 0);
+  EXPECT_THAT(Sent(), Contains(AllOf(HasSubstr("id=\"c\""), HasSubstr("type=\"result\""))));
+  viewer.UnInit();
 }
 
 }  // namespace
