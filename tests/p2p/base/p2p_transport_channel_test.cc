@@ -354,5 +354,56 @@ TEST_F(ChannelPairTest, PeersOfTwoCarriersGoOnWhenTheRelayOffersNothing) {
   }
 }
 
+// Peers whose direct path takes no UDP meet through the relay. Once the relay has gone, however it
+// goes, they must move to the direct TCP path before the channel would call their connections dead.
+// A relay over TCP is taken only while the direct path is cut as well, so it comes back as the
+// relay goes.
+TEST_F(ChannelPairTest, MovesOffARelayThatIsGoneForGood) {
+  const uint32_t relay = IP("203.0.113.1");
+  const struct {
+    const char* name;
+    Protocol protocol;
+    int runs_ms;  // Before the relay goes.
+    bool resets;  // Whether its streams are reset; else it falls silent.
+  } cases[] = {
+      {"silent over UDP", Protocol::kUdp, 10'000, false},
+      {"silent over UDP just before a refresh", Protocol::kUdp, 599'000, false},
+      {"silent over TCP", Protocol::kTcp, 10'000, false},
+      {"reset over TCP", Protocol::kTcp, 10'000, true},
+      {"reset over TCP after a refresh", Protocol::kTcp, 700'000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool over_udp = c.protocol == Protocol::kUdp;
+    sim_.network().default_path().delay_ms = 10;
+    sim_.network().set_filter([relay, over_udp](const test::Datagram& d) {
+      return over_udp && (d.from.ip() == relay || d.to.ip() == relay);
+    });
+    for (const uint32_t peer : {IP("10.0.0.1"), IP("10.0.0.2")})
+      sim_.network().Restore(peer, relay);
+    if (!over_udp) sim_.network().Cut(IP("10.0.0.1"), IP("10.0.0.2"));
+    test::ChannelPeer alice(&alices_networks_, {relay_.ConfigText({c.protocol})});
+    test::ChannelPeer bob(&bobs_networks_, {relay_.ConfigText({c.protocol})});
+    alice.Connect(&bob);
+    bob.Connect(&alice);
+    const auto through_relay = [&] {
+      return alice.Route().find("relay/") != std::string::npos &&
+             bob.Route().find("relay/") != std::string::npos;
+    };
+    ASSERT_TRUE(sim_.RunUntil(through_relay));
+    sim_.RunFor(c.runs_ms);
+    ASSERT_TRUE(through_relay()) << alice.Route() << ", " << bob.Route();
+
+    if (c.resets) sim_.network().ResetStreams(relay);
+    for (const uint32_t peer : {IP("10.0.0.1"), IP("10.0.0.2")}) sim_.network().Cut(peer, relay);
+    sim_.network().Restore(IP("10.0.0.1"), IP("10.0.0.2"));
+    const uint32_t gone = base::Time();
+    EXPECT_TRUE(sim_.RunUntil([&] {
+      return alice.Route() == "local/tcp > local/tcp" && bob.Route() == "local/tcp > local/tcp";
+    }));
+    EXPECT_LE(base::TimeDiff(base::Time(), gone), 15'000);
+  }
+}
+
 }  // namespace
 }  // namespace p2p
