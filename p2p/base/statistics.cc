@@ -28,7 +28,7 @@ void p2pStatistics::SetReceiver(IStatisticsSink* receiver) {
 
 void p2pStatistics::Begin(const SessionID& id, std::string_view session_type) {
   const std::lock_guard lock(mutex_);
-  std::unique_ptr<xmpp::XmlElement>& record = records_[id];
+  std::unique_ptr<xmpp::XmlElement>& record = records_[id].xml;
   if (record) return;
   record = std::make_unique<xmpp::XmlElement>(xmpp::QName("", "session"));
   record->SetAttr(xmpp::QN_TYPE, session_type);
@@ -37,7 +37,7 @@ void p2pStatistics::Begin(const SessionID& id, std::string_view session_type) {
 void p2pStatistics::End(const SessionID& id) {
   const std::lock_guard lock(mutex_);
   const auto entry = records_.extract(id);
-  if (entry && receiver_) receiver_->OnStatistics(entry.mapped()->Str());
+  if (entry && receiver_) receiver_->OnStatistics(entry.mapped().xml->Str());
 }
 
 void p2pStatistics::EndAll() {
@@ -47,7 +47,7 @@ void p2pStatistics::EndAll() {
 
 void p2pStatistics::SetAttr(const SessionID& id, std::string_view name, std::string_view value) {
   const std::lock_guard lock(mutex_);
-  if (xmpp::XmlElement* record = Find(id)) record->SetAttr(xmpp::QName("", name), value);
+  if (Record* record = Find(id)) record->xml->SetAttr(xmpp::QName("", name), value);
 }
 
 void p2pStatistics::AddChannelMsg(const SessionID& id, const StatisticMsg& message) {
@@ -60,8 +60,8 @@ void p2pStatistics::AddConnflowMsg(const SessionID& id, const StatisticMsg& mess
 
 std::string p2pStatistics::GetXml(const SessionID& id) const {
   const std::lock_guard lock(mutex_);
-  const xmpp::XmlElement* record = Find(id);
-  return record ? record->Str() : std::string();
+  const Record* record = Find(id);
+  return record ? record->xml->Str() : std::string();
 }
 
 void p2pStatistics::SetExternalServer(bool enabled, uint16_t port) {
@@ -79,13 +79,23 @@ void p2pStatistics::GetExternalServer(bool* enabled, uint16_t* port) const {
 void p2pStatistics::Add(const SessionID& id, std::string_view section,
                         const StatisticMsg& message) {
   const std::lock_guard lock(mutex_);
-  xmpp::XmlElement* record = Find(id);
-  if (record) record->FindOrAddNamedChild(xmpp::QName("", section)).AddElement(message.ToXml());
+  Record* record = Find(id);
+  if (!record) return;
+  auto count = record->messages.find(section);
+  if (count == record->messages.end()) count = record->messages.emplace(section, 0).first;
+  if (count->second >= kMaxSectionMessages) return;
+  ++count->second;
+  record->xml->FindOrAddNamedChild(xmpp::QName("", section)).AddElement(message.ToXml());
 }
 
-xmpp::XmlElement* p2pStatistics::Find(const SessionID& id) const {
+p2pStatistics::Record* p2pStatistics::Find(const SessionID& id) {
   const auto entry = records_.find(id);
-  return entry == records_.end() ? nullptr : entry->second.get();
+  return entry == records_.end() ? nullptr : &entry->second;
+}
+
+const p2pStatistics::Record* p2pStatistics::Find(const SessionID& id) const {
+  const auto entry = records_.find(id);
+  return entry == records_.end() ? nullptr : &entry->second;
 }
 
 }  // namespace p2p

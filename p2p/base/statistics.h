@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,10 @@ class IStatisticsSink {
 
 class p2pStatistics {
  public:
+  // Messages that one section of a record keeps; later ones are dropped. Keep-alives and refreshes
+  // file theirs for as long as the session lives, which may be days.
+  static constexpr size_t kMaxSectionMessages = 2000;
+
   // Stays usable during exit, when the records that are still open are ended.
   static p2pStatistics* Instance();
 
@@ -50,10 +56,16 @@ class p2pStatistics {
  private:
   void EndAll();
   void Add(const SessionID& id, std::string_view section, const StatisticMsg& message);
-  xmpp::XmlElement* Find(const SessionID& id) const;
+  struct Record {
+    std::unique_ptr<xmpp::XmlElement> xml;
+    std::map<std::string, size_t, std::less<>> messages;  // By section.
+  };
+
+  Record* Find(const SessionID& id);
+  const Record* Find(const SessionID& id) const;
 
   mutable std::recursive_mutex mutex_;
-  std::map<SessionID, std::unique_ptr<xmpp::XmlElement>> records_;
+  std::map<SessionID, Record> records_;
   IStatisticsSink* receiver_ = nullptr;
   bool external_server_ = false;
   uint16_t external_server_port_ = 0;

@@ -238,6 +238,22 @@ TEST_F(StunPortTest, OffersTheMappedAddressAndKeepsItAlive) {
   EXPECT_EQ(port_->candidates().size(), 1u);
 }
 
+// Each keep-alive files its records under the session, which may last for days.
+TEST_F(StunPortTest, ADayOfKeepAlivesLeavesTheSessionsRecordBounded) {
+  const auto record = [this] { return p2pStatistics::Instance()->GetXml(session_id_); };
+  Answer("0101", mapped_);
+  const std::string first = record();
+  std::string after_six_hours;
+  for (int answer = 1; answer <= 24 * 360; ++answer) {
+    sim_.RunFor(10'000);
+    Answer("0101", mapped_);
+    if (answer == 6 * 360) after_six_hours = record();
+  }
+  EXPECT_LT(record().size(), 1'000'000u);
+  EXPECT_EQ(record().size(), after_six_hours.size());
+  EXPECT_THAT(record(), testing::StartsWith(first.substr(0, first.rfind("</connflow>"))));
+}
+
 TEST_F(StunPortTest, ADayOfKeepAlivesAddsNoCandidate) {
   Answer("0101", mapped_);
   const Candidate first = port_->candidates().at(0);
