@@ -33,6 +33,8 @@ class NameLookup {
   // names are waiting.
   bool LookUp(const std::string& name, std::function<void(uint32_t ip)> done);
   size_t pending() const { return pending_.size(); }
+  // Drops the answers of every name asked for so far; their `done` never runs.
+  void Clear() { pending_.clear(); }
 
   // Waits until every name asked for so far has been answered, or rather until the answers have
   // been posted to their threads.

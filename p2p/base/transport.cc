@@ -103,6 +103,8 @@ void Transport::ConnectChannels() {
 }
 
 void Transport::ResetChannels() {
+  // They came from the peer of before, and would join channels that now wait for another.
+  names_.Clear();
   worker_thread_->Post(&worker_calls_, [this] {
     connect_requested_ = false;
     {

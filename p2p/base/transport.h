@@ -56,6 +56,7 @@ class Transport {
 
   // These are posted to the worker thread.
   void ConnectChannels();
+  // Candidates whose names are still being looked up are dropped with the rest.
   void ResetChannels();
   void OnSignalingReady();
   // For the channel that the candidate names. One that gives a host name joins once the name is

@@ -438,6 +438,26 @@ TEST_F(SessionTest, APeersHostNamesHoldNoStanzaUp) {
   EXPECT_THAT(joined(), ElementsAre("peer.example", "10.0.0.8"));
 }
 
+// The channels that wait for the new addressee must not take a name that the first one gave.
+TEST_F(SessionTest, ARedirectDropsTheNamesOfTheFirstPeerThatAreStillBeingLookedUp) {
+  const SlowNames names(&simulation_);
+  Answer(Initiate(), "result");
+  session_->CreateChannel("tcp");
+  const auto candidate_at = [](const std::string& address) {
+    return "<transport xmlns='$P2P'>" + ReplaceAll(kCandidate, "10.0.0.9", address) +
+           "</transport>";
+  };
+  EXPECT_THAT(Receive("transport-info", candidate_at("peer.example")), ElementsAre(IsAck()));
+  Receive("redirect", "<target name='bob@example.org/phone'/>");
+  EXPECT_THAT(Receive("transport-info", candidate_at("10.0.0.8"), "bob@example.org/phone"),
+              Contains(HasSubstr(R"(type="result")")));
+  SlowNames::Answer();
+  simulation_.RunFor(0);
+  const std::string statistics = p2pStatistics::Instance()->GetXml(id_);
+  EXPECT_THAT(statistics, HasSubstr(R"(addr="10.0.0.8:5000")"));
+  EXPECT_THAT(statistics, Not(HasSubstr("peer.example")));
+}
+
 TEST_F(SessionTest, TasksOutliveTheManagerAndStillSayGoodbye) {
   const std::string initiate = Initiate();
   session_->CreateChannel("tcp");
