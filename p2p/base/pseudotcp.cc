@@ -119,10 +119,7 @@ void PseudoTcp::NotifyMTU(uint16_t mtu) {
 void PseudoTcp::NotifyClock(uint32_t now) {
   now_ = now;
   const auto open = [this] { return state_ != State::TCP_CLOSED; };
-  if (open() && rto_base_ && IsDue(*rto_base_, rto_)) {
-    OnRetransmissionTimeout();
-    rto_base_ = now_;
-  }
+  if (open() && rto_base_ && IsDue(*rto_base_, rto_)) OnRetransmissionTimeout();
   if (open() && snd_wnd_ == 0 && IsDue(last_send_, rto_)) ProbeWindow();
   if (open() && ack_deferred_at_ && IsDue(*ack_deferred_at_, kAckDelayMs)) SendAcknowledgement();
   // With nothing in flight, no acknowledgement will come to retry a failed first transmission.
@@ -351,11 +348,10 @@ void PseudoTcp::QueueConnect() {
   connect_unsent_ = true;
 }
 
-void PseudoTcp::AdjustMtu() {
+void PseudoTcp::SetMssFromAdvice() {
   mtu_step_ = 0;
   while (kMtuLadder[mtu_step_] > mtu_advice_) ++mtu_step_;
   mss_ = mtu_advice_ - kPacketOverhead;
-  OnMtuAdjusted();
 }
 
 void PseudoTcp::OweWindowUpdate() {
@@ -403,12 +399,15 @@ uint32_t PseudoTcp::Transmit(const SentSegment& segment) {
   return length;
 }
 
-void PseudoTcp::ProbeWindow() {
-  if (IsDue(last_receive_, kProbeGiveUpMs)) return CloseDown(base::SocketError::kAborted);
+bool PseudoTcp::SendProbe() {
+  if (IsDue(last_receive_, kProbeGiveUpMs)) {
+    CloseDown(base::SocketError::kAborted);
+    return false;
+  }
   // An old sequence number makes the peer answer, with its window.
   SendPacket(snd_nxt_ - 1, 0, 0);
   last_send_ = now_;
-  OnWindowProbed();
+  return true;
 }
 
 bool PseudoTcp::IsDue(uint32_t since, int delay_ms) const {

@@ -112,17 +112,42 @@ class PseudoTcp {
   PseudoTcp(IPseudoTcpNotify* notify, uint32_t conversation, uint32_t first_seq,
             const Profile& profile);
 
-  virtual bool KnowsControlCode(uint8_t code) const { return code == Segment::kConnectCode; }
-  // A segment that has passed the common checks.
+  // The steps of the protocol that differ between the variants. Each is one hook, whose body holds
+  // that step's rule whole; the base decides only when a step is due, and after it touches nothing
+  // that the step decided.
+  //
+  //   step                  called by                        what holds on entry
+  //   Process               NotifyPacket                     admitted, not a reset; now_ and
+  //                                                          last_receive_ are this arrival's
+  //   AttemptSend           Connect, Flush, and the variant  now_ is set
+  //   SendAcknowledgement   NotifyClock, the ack timer       an acknowledgement has waited 100 ms
+  //   OnRetransmissionTimeout  NotifyClock                   rto_base_ + rto_ has passed, so sent_
+  //                                                          is not empty
+  //   ProbeWindow           NotifyClock                      snd_wnd_ is 0, rto_ since last_send_
+  //   AdjustMtu             Establish, NotifyMTU             TCP_ESTABLISHED
+  //
+  // A variant's Process takes a new acknowledgement in its own ProcessNewAck, a repeated one in its
+  // ProcessRepeatedAck, and the payload through TakePayload.
   virtual bool Process(const Segment& segment) = 0;
-  // Sends what the windows allow, and sees to the acknowledgement.
   virtual void AttemptSend(AckRequest request) = 0;
   virtual void SendAcknowledgement() = 0;
+  // Retransmits the first segment, answers the loss, and restarts the timer.
+  virtual void OnRetransmissionTimeout() = 0;
+  // SendProbe, then the variant's rule for rto_.
+  virtual void ProbeWindow() = 0;
+  // SetMssFromAdvice, then the variant's rule for the windows.
+  virtual void AdjustMtu() = 0;
+
+  // Smaller hooks, called from inside the shared machinery:
+  //
+  //   KnowsControlCode      Admit, for every control segment with a code
+  //   WindowUpdateCount     Recv and TakeUnread, when reading has reopened the window
+  //   OnMtuLowered          LowerMtu, after a refused datagram moved mss_ down the ladder
+  //   OnPacket              SendPacket, for every datagram, just before it is written
+  //   OnTransmitted         TransmitNew and Retransmit, after a segment went out
+  virtual bool KnowsControlCode(uint8_t code) const { return code == Segment::kConnectCode; }
   // How often to tell the peer of a window that has grown from `old_window`.
   virtual int WindowUpdateCount(uint32_t old_window) const = 0;
-  virtual void OnRetransmissionTimeout() = 0;
-  virtual void OnWindowProbed() = 0;
-  virtual void OnMtuAdjusted() = 0;
   virtual void OnMtuLowered() {}
   virtual void OnPacket(const Segment& /*outgoing*/) {}
   virtual void OnTransmitted(bool again) = 0;
@@ -152,6 +177,11 @@ class PseudoTcp {
   char* payload_area() { return packet_.data() + Segment::kHeaderSize; }
   // Steps down the ladder until a segment is smaller than `refused_length`.
   bool LowerMtu(uint32_t refused_length);
+  // The ladder step and mss_ for the path MTU that the owner gave.
+  void SetMssFromAdvice();
+  // After 15 s without a word from the peer, closes the connection and returns false; else sends a
+  // probe that makes the peer tell its window.
+  bool SendProbe();
 
   // Each variant keeps its ways into and out of recovery together, beside its acknowledgements.
   bool in_recovery() const { return dup_acks_ >= kRecoveryDupAcks; }
@@ -193,12 +223,10 @@ class PseudoTcp {
   void Establish();
   void CloseDown(int error);
   void QueueConnect();
-  void AdjustMtu();
   void OweWindowUpdate();
   bool Admit(const Segment& segment) const;
   // The number of bytes that went out, or 0.
   uint32_t Transmit(const SentSegment& segment);
-  void ProbeWindow();
   bool IsDue(uint32_t since, int delay_ms) const;
 
   IPseudoTcpNotify* const notify_;

@@ -193,6 +193,7 @@ void PseudoTcpEsack::OnRetransmissionTimeout() {
     cwnd_ = kRestartSegments * mss_;
   }
   dup_acks_ = 0;
+  rto_base_ = now_;
 }
 
 uint32_t PseudoTcpEsack::UsableWindow() const {
@@ -312,11 +313,12 @@ int PseudoTcpEsack::WindowUpdateCount(uint32_t old_window) const {
   return old_window < kWindowUnit ? 2 : 1;
 }
 
-void PseudoTcpEsack::OnWindowProbed() {
-  if (!SampledLately()) DoubleRto();
+void PseudoTcpEsack::ProbeWindow() {
+  if (SendProbe() && !SampledLately()) DoubleRto();
 }
 
-void PseudoTcpEsack::OnMtuAdjusted() {
+void PseudoTcpEsack::AdjustMtu() {
+  SetMssFromAdvice();
   ssthresh_ = std::max(ssthresh_, threshold_floor());
   cwnd_ = std::max(cwnd_, kRestartSegments * mss_);
 }

@@ -24,8 +24,8 @@ class PseudoTcpEsack : public PseudoTcp {
   void SendAcknowledgement() override { SendReport(AckReason::kNone); }
   int WindowUpdateCount(uint32_t old_window) const override;
   void OnRetransmissionTimeout() override;
-  void OnWindowProbed() override;
-  void OnMtuAdjusted() override;
+  void ProbeWindow() override;
+  void AdjustMtu() override;
   void OnPacket(const Segment& /*outgoing*/) override { ts_recent_ = 0; }
   void OnTransmitted(bool again) override { ++(again ? retransmissions_ : new_transmissions_); }
 

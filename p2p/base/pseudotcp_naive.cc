@@ -155,6 +155,11 @@ void PseudoTcpNaive::OnRetransmissionTimeout() {
   HalveThreshold();
   cwnd_ = mss_;
   RestartRto();
+  rto_base_ = now_;
+}
+
+void PseudoTcpNaive::ProbeWindow() {
+  if (SendProbe()) RestartRto();
 }
 
 void PseudoTcpNaive::HalveThreshold() { ssthresh_ = std::max(in_flight() / 2, 2 * mss_); }
@@ -162,13 +167,14 @@ void PseudoTcpNaive::HalveThreshold() { ssthresh_ = std::max(in_flight() / 2, 2 
 // The lower bound holds here too, or a dead path on a LAN would be retried every other millisecond.
 void PseudoTcpNaive::RestartRto() { rto_ = BoundRto(uint64_t{2} * srtt_); }
 
-void PseudoTcpNaive::OnMtuAdjusted() {
-  OnMtuLowered();
+void PseudoTcpNaive::AdjustMtu() {
+  SetMssFromAdvice();
+  LogMss();
   ssthresh_ = std::max(ssthresh_, 2 * mss_);
   cwnd_ = std::max(cwnd_, mss_);
 }
 
-void PseudoTcpNaive::OnMtuLowered() { LOG(kError) << "Adjusting mss to " << mss_ << " bytes"; }
+void PseudoTcpNaive::LogMss() const { LOG(kError) << "Adjusting mss to " << mss_ << " bytes"; }
 
 void PseudoTcpNaive::OnPacket(const Segment& outgoing) {
   LOG(kError) << "<-- " << outgoing.ToString();

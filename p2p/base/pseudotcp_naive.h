@@ -17,9 +17,9 @@ class PseudoTcpNaive : public PseudoTcp {
   void SendAcknowledgement() override { SendPacket(snd_nxt_, 0, 0); }
   int WindowUpdateCount(uint32_t old_window) const override { return old_window == 0 ? 1 : 0; }
   void OnRetransmissionTimeout() override;
-  void OnWindowProbed() override { RestartRto(); }
-  void OnMtuAdjusted() override;
-  void OnMtuLowered() override;
+  void ProbeWindow() override;
+  void AdjustMtu() override;
+  void OnMtuLowered() override { LogMss(); }
   void OnPacket(const Segment& outgoing) override;
   void OnTransmitted(bool again) override;
 
@@ -30,6 +30,7 @@ class PseudoTcpNaive : public PseudoTcp {
   void SampleRoundTrip(uint32_t echo);
   uint32_t SendWindow() const;
   void LogWindows() const;
+  void LogMss() const;
   void HalveThreshold();
   void RestartRto();
 };
