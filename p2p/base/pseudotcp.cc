@@ -188,13 +188,10 @@ uint32_t PseudoTcp::TakeAcknowledgement(const Segment& segment) {
   snd_una_ = segment.ack;
   send_buffer_.Consume(count);
   while (!sent_.empty() && SeqDiff(sent_.front().end(), snd_una_) <= 0) sent_.pop_front();
-  if (sent_.empty()) {
-    rto_base_.reset();
-    return count;
+  if (!sent_.empty()) {
+    sent_.front().length = sent_.front().end() - snd_una_;
+    sent_.front().seq = snd_una_;
   }
-  sent_.front().length = sent_.front().end() - snd_una_;
-  sent_.front().seq = snd_una_;
-  rto_base_ = now_;
   return count;
 }
 

@@ -126,8 +126,9 @@ class PseudoTcp {
   //   ProbeWindow           NotifyClock                      snd_wnd_ is 0, rto_ since last_send_
   //   AdjustMtu             Establish, NotifyMTU             TCP_ESTABLISHED
   //
-  // A variant's Process takes a new acknowledgement in its own ProcessNewAck, a repeated one in its
-  // ProcessRepeatedAck, and the payload through TakePayload.
+  // Within a variant, Process takes a new acknowledgement in ProcessNewAck (which also restarts the
+  // timer), a repeated one in ProcessRepeatedAck, and the payload through TakePayload; AttemptSend
+  // sends under SendWindow.
   virtual bool Process(const Segment& segment) = 0;
   virtual void AttemptSend(AckRequest request) = 0;
   virtual void SendAcknowledgement() = 0;
@@ -156,7 +157,8 @@ class PseudoTcp {
   void ProcessConnect();
   bool AcknowledgesNewData(const Segment& segment) const;
   void SmoothRoundTrip(uint32_t rtt);
-  // Returns the number of bytes acknowledged.
+  // Takes the peer's window and frees what it acknowledged; returns the number of bytes. The timer
+  // is the caller's to restart.
   uint32_t TakeAcknowledgement(const Segment& segment);
   void TakeWindow(const Segment& segment) { snd_wnd_ = segment.window * profile_.window_unit; }
   void AnnounceProgress(const Segment& segment);
@@ -205,7 +207,7 @@ class PseudoTcp {
   uint32_t last_send_;
   uint32_t mss_;
 
-  std::optional<uint32_t> rto_base_;
+  std::optional<uint32_t> rto_base_;  // Runs exactly while sent_ is not empty.
   int rto_;
   uint32_t srtt_ = 0;  // 0 until there is a sample.
   uint32_t rttvar_ = 0;

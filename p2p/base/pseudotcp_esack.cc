@@ -143,7 +143,7 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
 // transmissions, out of 8 or more) also decides how hard a time-out cuts the window.
 void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {
   const uint32_t acknowledged = TakeAcknowledgement(segment);
-  if (rto_base_) rto_base_ = OldestSendTick();
+  rto_base_ = sent_.empty() ? std::nullopt : std::optional(OldestSendTick());
   // Left behind for 2 GiB, it would seem to lie ahead.
   if (SeqDiff(highest_selective_end_, snd_una_) < 0) highest_selective_end_ = snd_una_;
 
@@ -196,7 +196,9 @@ void PseudoTcpEsack::OnRetransmissionTimeout() {
   rto_base_ = now_;
 }
 
-uint32_t PseudoTcpEsack::UsableWindow() const {
+uint32_t PseudoTcpEsack::SendWindow() const { return std::min(snd_wnd_, CongestionWindow()); }
+
+uint32_t PseudoTcpEsack::CongestionWindow() const {
   if (dup_acks_ == 0) return cwnd_;
   if (lossy()) return 0;
   if (in_recovery()) return cwnd_;
@@ -267,7 +269,7 @@ void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
   if (request == AckRequest::kImmediate) SendReport(reason);
   if (TimeDiff(now_, last_send_) > kIdleRestartMs) cwnd_ = kRestartSegments * mss_;
 
-  const uint32_t window = std::min(snd_wnd_, UsableWindow());
+  const uint32_t window = SendWindow();
   while (const uint32_t length = SendableUnder(window)) {
     // Nagle's rule, unless the short segment can carry an acknowledgement that is due.
     const bool ack_due =

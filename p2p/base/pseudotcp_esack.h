@@ -45,7 +45,9 @@ class PseudoTcpEsack : public PseudoTcp {
   void DoubleRto();
 
   void AttemptSend(AckRequest request, AckReason reason);
-  uint32_t UsableWindow() const;
+  uint32_t SendWindow() const;
+  // The state table's usable window.
+  uint32_t CongestionWindow() const;
   void SendReport(AckReason reason);
 
   bool lossy() const;

@@ -48,6 +48,8 @@ bool PseudoTcpNaive::Process(const Segment& segment) {
 bool PseudoTcpNaive::ProcessNewAck(const Segment& segment) {
   SampleRoundTrip(segment.echo);
   const uint32_t acknowledged = TakeAcknowledgement(segment);
+  // What is still outstanding has its full time-out from now.
+  rto_base_ = sent_.empty() ? std::nullopt : std::optional(now_);
   if (!in_recovery()) {
     dup_acks_ = 0;
     if (cwnd_ < ssthresh_) {
