@@ -1,8 +1,10 @@
 // A reliable, ordered byte stream over datagrams. The engine owns no socket and no timer: its owner
 // feeds it packets and clock calls, and it answers through IPseudoTcpNotify, from inside those.
 //
-// This class is what the two variants share: set-up, buffers, segments and timers. How to
-// acknowledge, and how to answer loss, is theirs. It takes no lock.
+// This class is what the two variants share: set-up, buffers, segments, the header, the wire and
+// when each timer is due. Each variant writes the steps that differ whole (the table above the
+// hooks): what a segment does, how to send and acknowledge, and how to answer a time-out. It takes
+// no lock.
 
 #pragma once
 
@@ -154,6 +156,7 @@ class PseudoTcp {
   virtual void OnTransmitted(bool again) = 0;
 
   // Receiving, in the order of use.
+  // Answers a connect in TCP_LISTEN, and ends the handshake in TCP_SYN_SENT.
   void ProcessConnect();
   bool AcknowledgesNewData(const Segment& segment) const;
   void SmoothRoundTrip(uint32_t rtt);
@@ -161,9 +164,13 @@ class PseudoTcp {
   // is the caller's to restart.
   uint32_t TakeAcknowledgement(const Segment& segment);
   void TakeWindow(const Segment& segment) { snd_wnd_ = segment.window * profile_.window_unit; }
+  // After a new acknowledgement: ends a handshake that waited for one, and pays an owed OnWritable.
   void AnnounceProgress(const Segment& segment);
+  // At once for a segment that is not the one expected next; later for data that is.
   AckRequest RequestFor(const Segment& segment) const;
+  // Stores the payload; passes over it for a control segment, or after Close.
   Arrival TakePayload(Segment segment);
+  // OnReadable, unless it was signalled and Recv has not yet found the buffer empty.
   void AnnounceReadable();
 
   // Sending.
@@ -171,6 +178,8 @@ class PseudoTcp {
   uint32_t unsent() const { return send_buffer_.size() - in_flight(); }
   // The size of the next new segment under `window`; 0 if only a silly one would fit.
   uint32_t SendableUnder(uint32_t window) const;
+  // Sends the next `length` unsent bytes, or the queued connect, as a new segment. When that
+  // fails they stay unsent, and the next Flush tries again.
   bool TransmitNew(uint32_t length);
   // Closes the connection when it fails.
   bool Retransmit(size_t index);

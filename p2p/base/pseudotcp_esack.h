@@ -18,42 +18,45 @@ class PseudoTcpEsack : public PseudoTcp {
   int SetOption(int option, int value) override;
 
  private:
-  bool KnowsControlCode(uint8_t code) const override;
+  // The steps that the base hands over, with the parts of Process.
   bool Process(const Segment& segment) override;
-  void AttemptSend(AckRequest request) override { AttemptSend(request, AckReason::kNone); }
-  void SendAcknowledgement() override { SendReport(AckReason::kNone); }
-  int WindowUpdateCount(uint32_t old_window) const override;
-  void OnRetransmissionTimeout() override;
-  void ProbeWindow() override;
-  void AdjustMtu() override;
-  void OnPacket(const Segment& /*outgoing*/) override { ts_recent_ = 0; }
-  void OnTransmitted(bool again) override { ++(again ? retransmissions_ : new_transmissions_); }
-
   bool ProcessReport(Segment segment);
   // False when that closed the connection.
   bool MendHoles(const AckReport& report);
+  // The acknowledgement and the payload, of a segment or of what a report stands for.
   void ProcessStream(const Segment& segment, AckReason peer_reason);
   void ProcessNewAck(const Segment& segment);
   void ProcessRepeatedAck(const Segment& segment, AckReason peer_reason);
+  void AttemptSend(AckRequest request) override { AttemptSend(request, AckReason::kNone); }
+  void AttemptSend(AckRequest request, AckReason reason);
+  void SendAcknowledgement() override { SendReport(AckReason::kNone); }
+  void OnRetransmissionTimeout() override;
+  void ProbeWindow() override;
+  void AdjustMtu() override;
+
+  // What the steps share.
   void OpenCongestionWindow();
   uint32_t OldestSendTick() const;
   AckReason ReasonFor(const Segment& segment) const;
-
   void SampleRoundTrip(uint32_t echo);
   void SampleReportEcho(uint32_t echo);
   bool SampledLately() const;
   void DoubleRto();
-
-  void AttemptSend(AckRequest request, AckReason reason);
   uint32_t SendWindow() const;
   // The state table's usable window.
   uint32_t CongestionWindow() const;
   void SendReport(AckReason reason);
-
   bool lossy() const;
   bool clean() const;
   uint32_t threshold_floor() const { return floor_segments_ * mss_; }
   bool LowerThresholdFloor();
+
+  // The smaller hooks: the report's code, the window update, the echo and the loss counts.
+  bool KnowsControlCode(uint8_t code) const override;
+  int WindowUpdateCount(uint32_t old_window) const override;
+  // An echo goes out once.
+  void OnPacket(const Segment& /*outgoing*/) override { ts_recent_ = 0; }
+  void OnTransmitted(bool again) override { ++(again ? retransmissions_ : new_transmissions_); }
 
   std::optional<uint32_t> ts_latest_;
   uint32_t last_received_seq_ = 0;
