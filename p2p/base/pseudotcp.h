@@ -88,9 +88,9 @@ class PseudoTcp {
   struct Profile {
     uint32_t receive_capacity;
     uint32_t send_capacity;
-    uint32_t writable_below;  // Queued bytes.
-    uint32_t window_unit;     // Bytes for each step of the header's window field.
-    uint32_t restart_segments;
+    uint32_t writable_below;    // Queued bytes.
+    uint32_t window_unit;       // Bytes for each step of the header's window field.
+    uint32_t restart_segments;  // cwnd_ in segments at the start, and after the MTU drops.
     uint32_t initial_ssthresh;
     int initial_rto_ms;
   };
