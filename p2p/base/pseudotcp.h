@@ -115,14 +115,13 @@ class PseudoTcp {
             const Profile& profile);
 
   // The steps of the protocol that differ between the variants. Each is one hook, whose body holds
-  // that step's rule whole; the base decides only when a step is due, and after it touches nothing
-  // that the step decided.
+  // that step's rule whole; the base decides only when a step is due.
   //
   //   step                  called by                        what holds on entry
   //   Process               NotifyPacket                     admitted, not a reset; now_ and
   //                                                          last_receive_ are this arrival's
   //   AttemptSend           Connect, Flush, and the variant  now_ is set
-  //   SendAcknowledgement   NotifyClock, the ack timer       an acknowledgement has waited 100 ms
+  //   SendAcknowledgement   NotifyClock                      an acknowledgement has waited 100 ms
   //   OnRetransmissionTimeout  NotifyClock                   rto_base_ + rto_ has passed, so sent_
   //                                                          is not empty
   //   ProbeWindow           NotifyClock                      snd_wnd_ is 0, rto_ since last_send_
