@@ -92,12 +92,10 @@ class Host final : public IJNetWorkEvent {
     // The log-in asks for the own vCard, which an account need not have.
     if (failure == JFailure::kVCard) return;
     Print(std::string("failure ") + JFailureName(failure) + ", code " + std::to_string(code));
-    // Without its connection or its roster, a log-in will not get any further.
-    const bool no_roster = failure == JFailure::kRoster ||
-                           (failure == JFailure::kTimedOut && code == JTimeout::kRoster);
-    if (failure >= JFailure::kConnection || no_roster) EndLogin();
   }
 
+  // Every log-in ends online or closed, whatever failed on the way; without its roster it still
+  // goes online.
   void OnState(int state) {
     if (state == JState::kLoggedIn) return;
     Print(state == JState::kOnline ? "online" : "offline");
