@@ -37,6 +37,11 @@ constexpr char kCandidate[] =
     "<candidate name='tcp' address='10.0.0.9' port='5000' preference='1' username='abcd' "
     "protocol='udp' generation='0'/>";
 
+// A transport-info payload with the candidate at `address`, a name or a dotted address.
+std::string CandidateAt(const std::string& address) {
+  return "<transport xmlns='$P2P'>" + ReplaceAll(kCandidate, "10.0.0.9", address) + "</transport>";
+}
+
 // The system's answer for names, slow as it can be: a look-up on the test's own thread holds it for
 // ten seconds of simulated time and fails; one elsewhere waits until the test lets it answer.
 class SlowNames {
@@ -411,14 +416,10 @@ TEST_F(SessionTest, APeersHostNamesHoldNoStanzaUp) {
   const SlowNames names(&simulation_);
   Answer(Initiate(), "result");
   session_->CreateChannel("tcp");
-  const auto candidate_at = [](const std::string& address) {
-    return "<transport xmlns='$P2P'>" + ReplaceAll(kCandidate, "10.0.0.9", address) +
-           "</transport>";
-  };
   const uint32_t start = base::Time();
   const char* const addresses[] = {"peer.example", "nowhere.example", "local.example", "10.0.0.8"};
   for (const char* address : addresses) {
-    EXPECT_THAT(Receive("transport-info", candidate_at(address)), ElementsAre(IsAck()));
+    EXPECT_THAT(Receive("transport-info", CandidateAt(address)), ElementsAre(IsAck()));
   }
   EXPECT_EQ(base::TimeDiff(base::Time(), start), 0);
   const auto joined = [&] {
@@ -443,13 +444,9 @@ TEST_F(SessionTest, ARedirectDropsTheNamesOfTheFirstPeerThatAreStillBeingLookedU
   const SlowNames names(&simulation_);
   Answer(Initiate(), "result");
   session_->CreateChannel("tcp");
-  const auto candidate_at = [](const std::string& address) {
-    return "<transport xmlns='$P2P'>" + ReplaceAll(kCandidate, "10.0.0.9", address) +
-           "</transport>";
-  };
-  EXPECT_THAT(Receive("transport-info", candidate_at("peer.example")), ElementsAre(IsAck()));
+  EXPECT_THAT(Receive("transport-info", CandidateAt("peer.example")), ElementsAre(IsAck()));
   Receive("redirect", "<target name='bob@example.org/phone'/>");
-  EXPECT_THAT(Receive("transport-info", candidate_at("10.0.0.8"), "bob@example.org/phone"),
+  EXPECT_THAT(Receive("transport-info", CandidateAt("10.0.0.8"), "bob@example.org/phone"),
               Contains(HasSubstr(R"(type="result")")));
   SlowNames::Answer();
   simulation_.RunFor(0);
