@@ -22,14 +22,14 @@ ShareDownload::ShareDownload(SharedItems* items, ShareProgress* progress, base::
 ShareDownload::~ShareDownload() { Stop(); }
 
 void ShareDownload::Stop() {
-  stopped_ = true;
+  run_.End();
   target_ = nullptr;
   DisconnectAll();
   client_.Reset();
 }
 
 void ShareDownload::NextDownload() {
-  if (stopped_) return;
+  if (!run_.active()) return;
   for (; index_ < count(); ++index_) {
     const FileShareManifest::Item& item = items_->manifest().item(index_);
     if (!item.is_file() && !item.is_folder()) continue;
@@ -53,8 +53,9 @@ void ShareDownload::Request(std::unique_ptr<ItemTarget> target) {
   progress_->BeginItem(index_, target_->resume_offset());
   progress_->LogStart(index_, std::nullopt);
   // Before the request, which may be over by the time that Start returns.
+  const base::Lifetime::Witness run = run_.Watch();
   SignalFileStart(target_->path(), index_, count());
-  if (!stopped_) client_.Start();
+  if (!run.ended()) client_.Start();
 }
 
 void ShareDownload::OnHttpClientHeaderComplete(const base::HttpClient* /*client*/, bool chunked,

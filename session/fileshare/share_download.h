@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/thread/lifetime.h"
 #include "base/thread/signal.h"
 #include "http/http_client.h"
 #include "http/stream_cache.h"
@@ -56,7 +57,8 @@ class ShareDownload : public base::HasSlots {
   ItemTarget* target_ = nullptr;  // The client's document.
   base::TarOmissions left_out_;
   int index_ = 0;
-  bool stopped_ = false;
+  // From construction until Stop; a slot of SignalFileStart may end it.
+  base::Lifetime run_{base::Lifetime::Start::kNow};
 };
 
 }  // namespace p2p

@@ -34,8 +34,10 @@ class ScriptedDownload : public base::StreamPool, public base::HasSlots {
     items_.item_paths.resize(manifest.size());
     if (!chosen.empty()) items_.item_paths[0] = folder.Text(chosen);
 
-    download_.SignalFileStart.Connect(
-        this, [this](const std::string& path, int, int) { started.push_back(path); });
+    download_.SignalFileStart.Connect(this, [this](const std::string& path, int, int) {
+      started.push_back(path);
+      if (stop_at_start) download_.Stop();
+    });
     download_.SignalFileDone.Connect(
         this, [this](const std::string& path, int, int) { saved.push_back(path); });
     download_.SignalFinished.Connect(this, [this] { finished = true; });
@@ -63,6 +65,7 @@ class ScriptedDownload : public base::StreamPool, public base::HasSlots {
   test::FolderTree Tree() const { return test::ReadTree(folder.Text()); }
 
   test::TempFolder folder;
+  bool stop_at_start = false;  // As a host may, from inside the signal.
   test::ScriptedStream* sender = nullptr;
   std::vector<std::string> started;
   std::vector<std::string> saved;

@@ -141,6 +141,16 @@ TEST(ShareDownloadTest, FailsWhereItCannotWriteAndDeletesNothing) {
   }
 }
 
+TEST(ShareDownloadTest, ADownloadStoppedAsAnItemStartsAsksTheSenderForNothing) {
+  ScriptedDownload download;
+  download.stop_at_start = true;
+  download.StartFile(5);
+  EXPECT_EQ(download.started.size(), 1u);
+  EXPECT_EQ(download.sender, nullptr);
+  EXPECT_FALSE(download.finished);
+  EXPECT_FALSE(download.failure);
+}
+
 TEST(ShareDownloadTest, AFolderIsResumedOnlyWhenTheSenderTookTheListing) {
   std::string rest = TarEntry("d/f", "abcde");
   rest.replace(512, 5, std::string("cde\0\0", 5));
