@@ -198,8 +198,7 @@ void FileShareSession::OnSessionState(Session* /*session*/, Session::State state
     case Session::STATE_RECEIVEDREJECT:
       return OnPeerEnded(session_->GetRejectElements(), /*complete=*/false);
     case Session::STATE_RECEIVEDTERMINATE:
-      return OnPeerEnded(session_->GetTerminateElements(),
-                         IsSender() && state_ == FS_TRANSFER && server_->served_everything());
+      return OnPeerEnded(session_->GetTerminateElements(), ServedEverything());
     case Session::STATE_SENTREJECT:
     case Session::STATE_SENTTERMINATE:
       return SetState(local_cancel_ ? FS_LOCAL_CANCEL : FS_REMOTE_CANCEL);
@@ -236,6 +235,12 @@ void FileShareSession::OnInitiate() {
   SetState(FS_OFFER);
 }
 
+// The end of a transfer. The receiver decides whether it is complete, and says so with a
+// "complete". Any other end of its own it announces with a cancel before the "terminate", so a bare
+// "terminate" after every item has gone out means the same. Either side fails a transfer in which a
+// folder lacks entries, even when every item has been saved; the receiver's note names them.
+
+// The peer has rejected the offer, or ended the session.
 void FileShareSession::OnPeerEnded(const XmlElements& elements, bool complete) {
   if (IsFinal(state_)) return;
   note_ = ReadNote(elements);
@@ -243,7 +248,40 @@ void FileShareSession::OnPeerEnded(const XmlElements& elements, bool complete) {
   SetState(complete ? FS_COMPLETE : FS_REMOTE_CANCEL);
 }
 
-// Every item may be saved, and still a folder lacks entries: no side takes that for complete.
+bool FileShareSession::ServedEverything() const {
+  return IsSender() && state_ == FS_TRANSFER && server_->served_everything();
+}
+
+// A sender that has served every byte takes a bare "terminate" for our word that all is saved.
+void FileShareSession::OnSessionTerminating(Session* /*session*/) {
+  if (download_) AnnounceCancel({});
+}
+
+// A receiver that knows of omissions would not have said this. It ends the session itself, when it
+// no longer relays anything to us.
+void FileShareSession::OnPeerComplete() {
+  if (FailForOmissions(server_->left_out())) return;
+  SetState(FS_COMPLETE, Ending::kStayOpen);
+}
+
+void FileShareSession::OnPeerCancel(std::string note) {
+  cancel_announced_ = true;
+  note_ = std::move(note);
+  SetState(FS_REMOTE_CANCEL);
+}
+
+void FileShareSession::OnDownloadFinished() {
+  // The sender hears which entries are missing, whichever side left them out.
+  if (!download_->left_out().empty()) {
+    AnnounceCancel(DescribeOmissions(download_->left_out()));
+    FailForOmissions(download_->left_out());
+    return;
+  }
+  session_->SendInfoMessage(OneElement(XmlElement(QN_SHARE_COMPLETE, xmpp::kDeclareNamespace)));
+  const bool relaying = local_access_ && local_access_->has_relays();
+  SetState(FS_COMPLETE, relaying ? Ending::kStayOpen : Ending::kClose);
+}
+
 bool FileShareSession::FailForOmissions(const base::TarOmissions& left_out) {
   if (left_out.empty()) return false;
   Fail(FSE_FILE, DescribeOmissions(left_out));
@@ -262,25 +300,15 @@ void FileShareSession::OnSessionError(Session* /*session*/, Session::Error error
   if (error == Session::ERROR_RESPONSE) SetError(FSE_RESPONSE);
 }
 
-// A sender that has served every byte takes a bare "terminate" for our word that all is saved.
-void FileShareSession::OnSessionTerminating(Session* /*session*/) {
-  if (download_) AnnounceCancel({});
-}
-
 void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlElements& elements) {
   for (const auto& element : elements) {
     if (closed_) return;
     if (element->Name() == QN_SHARE_CHANNEL && IsSender() && element->HasAttr(xmpp::QN_NAME)) {
       OnPeerChannel(element->Attr(xmpp::QN_NAME));
     } else if (element->Name() == QN_SHARE_COMPLETE && IsSender() && state_ == FS_TRANSFER) {
-      // A receiver that knows of the omissions would not have said this.
-      if (FailForOmissions(server_->left_out())) return;
-      // The receiver ends the session, when it no longer relays anything to us.
-      SetState(FS_COMPLETE, Ending::kStayOpen);
+      OnPeerComplete();
     } else if (element->Name() == QN_SHARE_CANCEL && !IsFinal(state_)) {
-      cancel_announced_ = true;
-      note_ = element->BodyText();
-      SetState(FS_REMOTE_CANCEL);
+      OnPeerCancel(element->BodyText());
     }
   }
 }
@@ -324,18 +352,6 @@ void FileShareSession::CreateDownload() {
                                     [this](const auto&... item) { SignalFileDone(this, item...); });
   download_->SignalFinished.Connect(this, &FileShareSession::OnDownloadFinished);
   download_->SignalFailed.Connect(this, [this](FileShareError error) { Fail(error); });
-}
-
-void FileShareSession::OnDownloadFinished() {
-  // The sender hears which entries are missing, whichever side left them out.
-  if (!download_->left_out().empty()) {
-    AnnounceCancel(DescribeOmissions(download_->left_out()));
-    FailForOmissions(download_->left_out());
-    return;
-  }
-  session_->SendInfoMessage(OneElement(XmlElement(QN_SHARE_COMPLETE, xmpp::kDeclareNamespace)));
-  const bool relaying = local_access_ && local_access_->has_relays();
-  SetState(FS_COMPLETE, relaying ? Ending::kStayOpen : Ending::kClose);
 }
 
 std::unique_ptr<base::StreamInterface> FileShareSession::RequestConnectedStream(

@@ -4,6 +4,25 @@
 //
 // The file-transfer engine owns it, on the signaling thread, and it may outlive its session. A slot
 // may call any operation, but must not delete the object.
+//
+// Its states, and what moves it from one to the next:
+//
+//   FS_NONE      -> FS_OFFER          the offer goes out, or comes in with items of safe names
+//   FS_OFFER     -> FS_TRANSFER       the receiver accepts
+//   FS_TRANSFER  -> FS_COMPLETE       every item is saved, and no folder lacks an entry: the
+//                                     receiver says "complete", and the sender takes that, or a
+//                                     bare "terminate" once it has served every item
+//   any          -> FS_LOCAL_CANCEL   Decline, Cancel, the offer's time-out, an offer that is
+//                                     empty or has an unsafe name
+//   any          -> FS_REMOTE_CANCEL  the peer rejects, cancels or ends the session; a sender has
+//                                     had no channel from the receiver for the session's time-out
+//   any          -> FS_FAILURE        the answer cannot be sent, an item fails, a folder lacks
+//                                     entries (both hosts hear which); Abandon, without a signal
+//
+// A final state is never left. Reaching one closes the server, the download and the local
+// listener, and ends the session. A sender leaves that to the receiver after a "complete", and the
+// receiver keeps the session while it still relays a program of this machine to the sender. The
+// first error stays.
 
 #pragma once
 
@@ -119,10 +138,14 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   void OnSessionState(Session* session, Session::State state);
   void OnInitiate();
   void OnPeerEnded(const XmlElements& elements, bool complete);
+  bool ServedEverything() const;
+  void OnSessionTerminating(Session* session);
+  void OnPeerComplete();
+  void OnPeerCancel(std::string note);
+  void OnDownloadFinished();
   bool FailForOmissions(const base::TarOmissions& left_out);
   void Fail(FileShareError error, std::string note = {});
   void OnSessionError(Session* session, Session::Error error);
-  void OnSessionTerminating(Session* session);
   void OnSessionInfoMessage(Session* session, const XmlElements& elements);
   void OnPeerChannel(const std::string& name);
   void OnSessionChannelGone(Session* session, const std::string& name);
@@ -132,7 +155,6 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
 
   void CreateServer();
   void CreateDownload();
-  void OnDownloadFinished();
   bool GetLocalUrl(size_t index, bool preview, std::string* url);
   void OnLocalConnection(std::unique_ptr<base::StreamInterface>& connection);
 

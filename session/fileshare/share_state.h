@@ -1,4 +1,5 @@
-// How far a transfer has come, and what went wrong. Hosts see these numbers.
+// How far a transfer has come, and what went wrong. Hosts see these numbers. What moves a transfer
+// from one state to the next is in fileshare.h.
 
 #pragma once
 
