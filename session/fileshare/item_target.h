@@ -1,6 +1,18 @@
 // Where one received item lands: the stream that takes the body of its answer, and the move to its
 // final name. It is the HTTP client's document while the item arrives.
 //
+// The download takes it through one request, in this order:
+//
+//   Open          a file resumes what lies at its chosen path, or gets a new one; a folder lists
+//                 the files that it holds already, and opens its archive
+//   DescribeHeld  the request asks for the rest of a file, or lists what a folder holds, so that
+//                 its archive brings only what the folder lacks
+//   BeginBody     where the sender ignored that and sends everything, a file starts over beside
+//                 the old one, and a folder forgets its listing and opens its archive anew
+//   Write         the body, up to the offered size
+//   EndBody       the item is whole, and on the disk
+//   Save          it gets its name, or a numbered one beside what stands there
+//
 // An item is saved only when it is whole, and no failure shortens or deletes what was there before.
 // What has arrived stays where it is, for a later transfer to resume. Inside a folder that is
 // resumed, a file that could not be listed counts as an earlier attempt: it comes anew, and is
