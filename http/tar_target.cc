@@ -39,6 +39,12 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   return OpenAs(path, "ab", file);
 }
 
+// An unlisted file that stands where an entry goes, and is no larger, is what an earlier attempt
+// left. Anything else there is somebody's, and stays.
+bool IsEarlierAttempt(const FileInfo& info, const TarEntry& entry) {
+  return info.kind == FileKind::kFile && info.size <= entry.size;
+}
+
 // Other archives may be unpacked into the same root meanwhile, and the user's files may lie there.
 // The digest of the top folder tells this one's replacements apart, however long the folder's name.
 std::string ReplacementPrefix(std::string_view entry_path) {
@@ -46,7 +52,7 @@ std::string ReplacementPrefix(std::string_view entry_path) {
 }
 
 // Deletes the replacements that a process has left when it was killed.
-void Sweep(const Pathname& root, std::string_view prefix) {
+void DeleteLeftovers(const Pathname& root, std::string_view prefix) {
   DirectoryIterator entry;
   for (bool more = entry.Iterate(root); more; more = entry.Next()) {
     if (entry.Name().starts_with(prefix) && entry.Kind() == FileKind::kFile) {
@@ -84,41 +90,44 @@ int TarTarget::EnterFolderOf(std::string_view path) {
   return 0;
 }
 
+// What stands at the entry's path decides, in this order:
+//
+//   the listed file        appended to, when the entry is no smaller and it is still that file
+//   nothing                the entry's file is created
+//   an earlier attempt     replaced, once the entry is whole
+//   anything else          stays, and the entry goes beside it under a numbered name
 int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size,
                         FileStream& file) {
-  const Pathname path = Locate(entry.path);
-  const bool resumed = listed_size && *listed_size <= entry.size;
-  return resumed ? Append(path, *listed_size, file) : Create(entry, file);
+  Pathname path = Locate(entry.path);
+  if (listed_size && *listed_size <= entry.size) return Append(path, *listed_size, file);
+  const int error = OpenAs(path, kCreateNew, file);
+  if (error == 0) return 0;
+  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
+  if (!info) return error;
+  if (IsEarlierAttempt(*info, entry)) return Replace(entry, file);
+  if (!CreateUniqueFile(&path, false)) return Refuse(path, "the name is taken", EACCES);
+  return OpenAs(path, kCreateNew, file);
 }
 
+// The new contents wait in the root, so that none are ever left among the archive's own files, and
+// take the old file's place in FinishFile. What a killed process left under this archive's prefix
+// is deleted before the first replacement; an archive of the file share has one top folder, and so
+// one prefix.
+int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
+  const std::string prefix = ReplacementPrefix(entry.path);
+  if (!std::exchange(swept_, true)) DeleteLeftovers(root_, prefix);
+  replacement_ = FileReplacement::Begin(Locate(entry.path), root_.folder(), prefix);
+  if (!replacement_) return Refuse(root_, "no file can be created", EACCES);
+  return OpenAs(replacement_->path(), "ab", file);
+}
+
+// A replacement that cannot take the old file's place fails the entry.
 int TarTarget::FinishFile() {
   const std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
   if (!replacement) return 0;
   const std::optional<Pathname> placed = replacement->Commit();
   if (placed && *placed != replacement->path()) return 0;
   return Refuse(replacement->path(), "the name is taken", EACCES);
-}
-
-// A file that is no larger counts as an earlier attempt and is replaced. Anything else stays, and
-// the entry goes beside it.
-int TarTarget::Create(const TarEntry& entry, FileStream& file) {
-  Pathname path = Locate(entry.path);
-  const int error = OpenAs(path, kCreateNew, file);
-  if (error == 0) return 0;
-  const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
-  if (!info) return error;
-  if (info->kind == FileKind::kFile && info->size <= entry.size) return Replace(entry, file);
-  if (!CreateUniqueFile(&path, false)) return Refuse(path, "the name is taken", EACCES);
-  return OpenAs(path, kCreateNew, file);
-}
-
-// The new contents wait in the root, so that none are ever left among the archive's own files.
-int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
-  const std::string prefix = ReplacementPrefix(entry.path);
-  if (!std::exchange(swept_, true)) Sweep(root_, prefix);
-  replacement_ = FileReplacement::Begin(Locate(entry.path), root_.folder(), prefix);
-  if (!replacement_) return Refuse(root_, "no file can be created", EACCES);
-  return OpenAs(replacement_->path(), "ab", file);
 }
 
 // Parsing the path as a whole would take a backslash in a name for a delimiter.

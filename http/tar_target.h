@@ -1,6 +1,10 @@
 // The folder into which an archive is unpacked. It decides where each entry goes, and sees to it
 // that none leaves the folder, by its name or through a link that stands there. The unpacker owns
 // it. Errors are the C library's numbers.
+//
+// Nothing that was there is shortened or lost to an entry that does not arrive whole: a file is
+// appended to only where it was listed, and replaced only by a whole one, which waits in the root
+// under a name of the archive's own until then.
 
 #pragma once
 
@@ -31,18 +35,17 @@ class TarTarget {
   // Opens `file` for the bytes that follow the entry's header. `listed_size` is what the producer
   // was told that we hold of it.
   int OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size, FileStream& file);
-  // That file is whole and closed.
+  // That file is whole and closed. A file that replaces another takes its place now.
   int FinishFile();
 
  private:
-  int Create(const TarEntry& entry, FileStream& file);
   int Replace(const TarEntry& entry, FileStream& file);
   Pathname Locate(std::string_view path) const;
 
   Pathname root_;
   std::string entered_;  // The path of the last entry's folder, which needs no second look.
-  std::unique_ptr<FileReplacement> replacement_;
-  bool swept_ = false;
+  std::unique_ptr<FileReplacement> replacement_;  // Of the open file, when it replaces another.
+  bool swept_ = false;  // Whether what killed processes left has been deleted.
 };
 
 }  // namespace base
