@@ -47,8 +47,7 @@ class ShareProgress : public base::HasSlots {
   uint32_t bytes_done() const;
   // Since the latest item began; 0 before the first.
   uint32_t elapsed_ms() const;
-  // The log's record of a finished item.
-  // The start of an item; the server also tells where in it.
+  // The log's records of an item's start, where the server also tells where in it, and of its end.
   void LogStart(size_t index, std::optional<uint64_t> offset) const;
   void LogCompletion(size_t index, const char* separator) const;
 
