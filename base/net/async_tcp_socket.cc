@@ -29,11 +29,12 @@ int AsyncTCPSocket::Send(const void* data, size_t size) {
 
   char length[kLengthSize];
   SetBE16(length, static_cast<uint16_t>(size));
+  output_.reserve(sizeof(length) + size);
   Append(length, sizeof(length));
   Append(data, size);
   const int sent = Flush();
   if (sent > 0) return static_cast<int>(size);
-  output_.clear();
+  output_ = {};
   return sent;
 }
 
@@ -50,7 +51,6 @@ int AsyncTCPSocket::SendRaw(const void* data, size_t size) {
 // Resizes and copies, because at -O3 GCC 12 mistakes an insert of a range here for an overflow.
 void AsyncTCPSocket::Append(const void* data, size_t size) {
   if (size == 0) return;
-  if (output_.capacity() == 0) output_.reserve(kBufferSize);
   const size_t end = output_.size();
   output_.resize(end + size);
   std::memcpy(output_.data() + end, data, size);
@@ -66,6 +66,7 @@ int AsyncTCPSocket::Flush() {
     output_.erase(output_.begin(), output_.begin() + sent);
     total += sent;
   }
+  output_ = {};
   return total;
 }
 
@@ -92,17 +93,23 @@ bool AsyncTCPSocket::ProcessInput(char* data, size_t* size) {
 void AsyncTCPSocket::OnConnectEvent(AsyncSocket* /*socket*/) { SignalConnect(this); }
 
 void AsyncTCPSocket::OnReadEvent(AsyncSocket* /*socket*/) {
-  if (input_.empty()) input_.resize(kBufferSize);
-  const int count = socket().Recv(input_.data() + input_count_, input_.size() - input_count_);
+  if (!input_) input_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const int count = socket().Recv(input_.get() + input_count_, kBufferSize - input_count_);
   if (count < 0) {
     if (!IsBlocking()) return OnCloseEvent(&socket(), GetError());
-    // A socket that says nothing holds no buffer.
-    if (input_count_ == 0) input_ = {};
+    ReleaseIdleInput();
     return;
   }
   input_count_ += count;
-  if (!ProcessInput(input_.data(), &input_count_)) return;
-  if (input_count_ >= input_.size()) input_count_ = 0;
+  if (!ProcessInput(input_.get(), &input_count_)) return;
+  if (input_count_ >= kBufferSize) input_count_ = 0;
+  ReleaseIdleInput();
+}
+
+// A socket holds its buffers only while they hold something: many sockets wait idle, and some are
+// strangers'.
+void AsyncTCPSocket::ReleaseIdleInput() {
+  if (input_count_ == 0) input_.reset();
 }
 
 void AsyncTCPSocket::OnWriteEvent(AsyncSocket* /*socket*/) { Flush(); }

@@ -30,13 +30,15 @@ class AsyncTCPSocket : public AsyncPacketSocket {
   void Append(const void* data, size_t size);
   int Flush();
   int Fail(int error);
+  void ReleaseIdleInput();
 
   void OnConnectEvent(AsyncSocket* socket);
   void OnReadEvent(AsyncSocket* socket);
   void OnWriteEvent(AsyncSocket* socket);
   void OnCloseEvent(AsyncSocket* socket, int error);
 
-  std::vector<char> input_;  // Empty until there is something to read.
+  // Each is held only while it holds bytes.
+  std::unique_ptr<char[]> input_;
   size_t input_count_ = 0;
   std::vector<char> output_;
   bool close_signalled_ = false;
