@@ -127,23 +127,28 @@ bool ChooseFreshName(Pathname* path, bool create_empty, std::string_view prefix)
   return create_empty || native::Unlink(fresh) == 0;
 }
 
-// The base name with the number. Where the whole name would grow too long to be looked up, the
-// base name gives way, a whole character at a time.
-std::string NumberedBasename(const Pathname& path, unsigned number) {
+// The name with the number. Where the whole name would grow too long to be looked up, the base
+// name gives way, a whole character at a time, and after it the end of an extension that is most
+// of the name.
+std::string NumberedFilename(const Pathname& path, unsigned number) {
   const std::string suffix = '(' + std::to_string(number) + ')';
   const bool fits = native::IsAllowedName(path.filename());
   std::string_view base = path.basename();
-  while (fits && !base.empty() &&
-         !native::IsAllowedName(std::string(base).append(suffix).append(path.extension()))) {
+  std::string_view extension = path.extension();
+  const auto numbered = [&] { return std::string(base).append(suffix).append(extension); };
+  while (fits && !base.empty() && !native::IsAllowedName(numbered())) {
     base = CutText(base, base.size() - 1);
   }
-  return std::string(base) + suffix;
+  while (fits && !extension.empty() && !native::IsAllowedName(numbered())) {
+    extension = CutText(extension, extension.size() - 1);
+  }
+  return numbered();
 }
 
 bool ChooseNumberedName(Pathname* path, bool create_empty) {
   Pathname candidate = *path;
   for (unsigned number = 0; number < kNameAttempts; ++number) {
-    if (number > 0) candidate.SetBasename(NumberedBasename(*path, number));
+    if (number > 0) candidate.SetFilename(NumberedFilename(*path, number));
     if (create_empty) {
       const int error = CreateExclusively(candidate.pathname());
       if (error == EEXIST) continue;

@@ -173,6 +173,9 @@ TEST_F(FilesystemTest, ShortensALongNameForItsNumberAtACharacterBoundary) {
       {std::string(249, 'a') + ".txt", std::string(248, 'a') + "(1).txt"},
       {std::string(253, 'a'), std::string(252, 'a') + "(1)"},
       {std::string(250, 'a') + ".t", std::string(250, 'a') + "(1).t"},
+      // A last dot near the front leaves almost nothing of the base to give way.
+      {"Dr. " + std::string(251, 'w'), "(1). " + std::string(250, 'w')},
+      {"a." + std::string(252, 'x'), "(1)." + std::string(251, 'x')},
   };
   // One byte too many takes a whole character of four. Windows counts these as two units each.
   if (Pathname::DefaultFolderDelimiter() == '/') {
