@@ -4,6 +4,7 @@
 
 #include <list>
 #include <set>
+#include <vector>
 
 #include "tests/lab/transfer/transfers.h"
 
@@ -108,20 +109,35 @@ TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich
 }
 
 TEST_F(TransferTest, ALongNameThatIsTakenIsNumberedWithinTheLimitOfAName) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> taken;  // Besides the name itself.
+    std::string numbered;
+  };
+  // In the second, the last dot is near the front, and the rest must give way too.
+  const Case cases[] = {
+      {std::string(249, 'n') + ".bin", {}, std::string(248, 'n') + "(1).bin"},
+      {"Dr. " + std::string(251, 'w'),
+       {"(1). " + std::string(250, 'w')},
+       "(2). " + std::string(250, 'w')},
+  };
   PeerPair pair(Route::kDirect);
-  const std::string name = std::string(249, 'n') + ".bin";
-  const fs::path taken = MakeFile(inbox_ / name, 10);
-  const auto before = Hashes(taken);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbered);
+    const fs::path taken = MakeFile(inbox_ / c.name, 10);
+    for (const std::string& other : c.taken) MakeFile(inbox_ / other, 10);
+    const auto before = Hashes(taken);
 
-  Transfer transfer(pair.alice, pair.bob, MakeFile(outbox_ / name, kMebibyte));
-  transfer.Accept(inbox_);
-  ASSERT_THAT(transfer.EndOf(pair.bob), ElementsAre("complete", "none", ""));
-  EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("complete", "none", ""));
-  const fs::path numbered = inbox_ / (std::string(248, 'n') + "(1).bin");
-  EXPECT_EQ(pair.bob.Take({"saved", transfer.key}), Words{numbered});
-  EXPECT_EQ(Hashes(numbered), Hashes(transfer.item));
-  EXPECT_EQ(Hashes(taken), before);
-  EXPECT_FALSE(fs::exists(transfer.partial));
+    Transfer transfer(pair.alice, pair.bob, MakeFile(outbox_ / c.name, kMebibyte));
+    transfer.Accept(inbox_);
+    ASSERT_THAT(transfer.EndOf(pair.bob), ElementsAre("complete", "none", ""));
+    EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("complete", "none", ""));
+    const fs::path numbered = inbox_ / c.numbered;
+    EXPECT_EQ(pair.bob.Take({"saved", transfer.key}), Words{numbered});
+    EXPECT_EQ(Hashes(numbered), Hashes(transfer.item));
+    EXPECT_EQ(Hashes(taken), before);
+    EXPECT_FALSE(fs::exists(transfer.partial));
+  }
 }
 
 TEST_F(TransferTest, TellsBothHostsOfTheOfferTheAnswerAndTheProgress) {
