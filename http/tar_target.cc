@@ -39,10 +39,16 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   return OpenAs(path, "ab", file);
 }
 
-// An unlisted file that stands where an entry goes, and is no larger, is what an earlier attempt
-// left. Anything else there is somebody's, and stays.
-bool IsEarlierAttempt(const FileInfo& info, const TarEntry& entry) {
-  return info.kind == FileKind::kFile && info.size <= entry.size;
+// Where names ignore case, a file whose name differs from the entry's in case alone is another
+// one, such as an earlier entry of the same archive, and no earlier attempt at this entry.
+bool IsSpelledAs(const Pathname& path) {
+  return !Filesystem::NamesIgnoreCase() || Filesystem::StoredName(path) == path.filename();
+}
+
+// An unlisted file that stands where an entry goes, under the entry's own spelling, and is no
+// larger, is what an earlier attempt left. Anything else there is somebody's, and stays.
+bool IsEarlierAttempt(const Pathname& path, const FileInfo& info, const TarEntry& entry) {
+  return info.kind == FileKind::kFile && info.size <= entry.size && IsSpelledAs(path);
 }
 
 // Other archives may be unpacked into the same root meanwhile, and the user's files may lie there.
@@ -104,7 +110,7 @@ int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_si
   if (error == 0) return 0;
   const std::optional<FileInfo> info = Filesystem::GetFileInfo(path, Links::kDoNotFollow);
   if (!info) return error;
-  if (IsEarlierAttempt(*info, entry)) return Replace(entry, file);
+  if (IsEarlierAttempt(path, *info, entry)) return Replace(entry, file);
   if (!CreateUniqueFile(&path, false)) return Refuse(path, "the name is taken", EACCES);
   return OpenAs(path, kCreateNew, file);
 }

@@ -180,6 +180,10 @@ std::optional<uint64_t> Filesystem::GetFileSize(const Pathname& path) {
   return FileStream::GetSize(path.pathname());
 }
 
+std::string Filesystem::StoredName(const Pathname& path) {
+  return native::StoredName(WithoutDelimiter(path.pathname()));
+}
+
 Pathname Filesystem::Resolve(const Pathname& path) {
   return Pathname(native::Resolve(path.pathname()));
 }

@@ -27,6 +27,8 @@ class Filesystem {
   static std::optional<uint64_t> GetFileSize(const Pathname& path);
   // The full path of what exists there, without links and dots; else empty.
   static Pathname Resolve(const Pathname& path);
+  // The name of what exists there as its folder keeps it, in its own case; else empty.
+  static std::string StoredName(const Pathname& path);
 
   // Whether one entry of a folder can have exactly this name on this platform. "", "." and ".."
   // never can, nor can a name with a slash of either kind, which would divide a Pathname.

@@ -36,6 +36,9 @@ std::optional<FileInfo> Examine(std::FILE* file);
 std::optional<FileInfo> Examine(const std::string& path, Links links);
 // The absolute path of something that exists, without links and dots; empty on failure.
 std::string Resolve(const std::string& path);
+// The last name of the path as its folder keeps it, which may differ in case where names ignore
+// it; empty when nothing is there.
+std::string StoredName(const std::string& path);
 
 int MakeFolder(const std::string& path);
 int RemoveEmptyFolder(const std::string& path);

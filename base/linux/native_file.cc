@@ -200,6 +200,12 @@ std::string Resolve(const std::string& path) {
   return realpath(CPath(path), resolved) ? resolved : "";
 }
 
+std::string StoredName(const std::string& path) {
+  struct stat info;
+  if (lstat(CPath(path), &info) != 0) return {};
+  return path.substr(path.rfind('/') + 1);
+}
+
 int MakeFolder(const std::string& path) { return ErrorOf(mkdir(CPath(path), kFolderMode)); }
 
 int RemoveEmptyFolder(const std::string& path) { return ErrorOf(rmdir(CPath(path))); }

@@ -249,6 +249,15 @@ std::string Resolve(const std::string& path) {
   }));
 }
 
+// A search for the exact name finds the entry itself, under its own spelling.
+std::string StoredName(const std::string& path) {
+  WIN32_FIND_DATAW entry = {};
+  const HANDLE search = FindFirstFileW(ToLongPath(path).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return win32::Narrow(entry.cFileName);
+}
+
 int MakeFolder(const std::string& path) {
   return ErrorOf(CreateDirectoryW(ToLongPath(path).c_str(), nullptr));
 }

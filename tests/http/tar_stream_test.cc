@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
 #include <vector>
 
 #include "base/io/filesystem.h"
@@ -286,6 +287,21 @@ TEST_F(TarStreamTest, ThePlatformDecidesAboutColonsAndDeviceNames) {
     EXPECT_TRUE(Unpack(test::TarEntry(name, "1") + TarEnd()));
     EXPECT_EQ(Unpacked().contains(name), !windows) << name;
   }
+}
+
+// Where a folder cannot hold both names, the later entry must not take the earlier one's place.
+TEST_F(TarStreamTest, NamesThatDifferOnlyInCaseAllArrive) {
+  const std::string archive = test::TarEntry("Note.txt", "first") +
+                              test::TarEntry("note.txt", "second") + test::TarEntry("d/", "") +
+                              test::TarEntry("d/x", "1") + test::TarEntry("D/", "") +
+                              test::TarEntry("D/X", "22") + TarEnd();
+  EXPECT_TRUE(Unpack(archive));
+  EXPECT_TRUE(left_out.empty());
+  std::multiset<std::string> contents;
+  for (const auto& [path, content] : Unpacked()) {
+    if (!IsTarFolder(path)) contents.insert(content);
+  }
+  EXPECT_THAT(contents, UnorderedElementsAre("first", "second", "1", "22"));
 }
 
 TEST_F(TarStreamTest, AMalformedArchiveFails) {

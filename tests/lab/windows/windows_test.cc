@@ -209,6 +209,32 @@ TEST(WindowsPeer, TakesWhatItCanOfAFolderFromALinuxPeerAndBothHearWhatIsLeftOut)
   EXPECT_EQ(Hashes(inbox / "awkward"), expected);
 }
 
+// Windows holds each of these names, but not two that differ in case alone beside each other.
+TEST(WindowsPeer, KeepsEveryFileOfAFolderWhoseNamesDifferInCaseAlone) {
+  PeerPair pair(Route::kDirect, WindowsProgram("lab_peer"));
+  const fs::path item = NewFolder("sent") / "cases";
+  // Of one size each, so that whichever comes later would pass for an earlier attempt at it.
+  MakeFile(item / "Note.txt", 1000);
+  MakeFile(item / "note.txt", 1000);
+  MakeFile(item / "Sub" / "x", 100);
+  MakeFile(item / "sub" / "X", 100);
+  const fs::path inbox = NewFolder("inbox");
+  const std::string key = pair.bob.Do({"send", pair.alice.jid(), item, ""});
+  pair.alice.Await({"offer", key});
+  pair.alice.Do({"accept", key, WindowsPath(inbox / "cases"), "", ""});
+
+  EXPECT_THAT(pair.alice.Await({"ended", key}), ElementsAre("complete", "none", ""));
+  EXPECT_THAT(pair.bob.Await({"ended", key}), ElementsAre("complete", "none", ""));
+  const auto contents = [](const fs::path& folder) {
+    std::multiset<std::string> files;
+    for (const auto& [path, hash] : Hashes(folder)) {
+      if (path != "." && hash != "folder") files.insert(hash);
+    }
+    return files;
+  };
+  EXPECT_EQ(contents(inbox / "cases"), contents(item));
+}
+
 TEST(WindowsPeer, SharesAndViewsADesktopWithALinuxPeer) {
   const std::string size = "3000000";
   for (const Route route : {Route::kDirect, Route::kRelay}) {
