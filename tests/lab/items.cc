@@ -67,6 +67,8 @@ fs::path MakeAwkwardFolder(const fs::path& path) {
     MakeFile(path / name, 3000);
   }
   MakeFile(path / "back\\slash folder" / "inner", 100);
+  for (const char* name : kNamesOnlyLinuxHoldsInAFolder) MakeFile(path / name, 100);
+  fs::create_directories(path / "empty folder");
   return path;
 }
 

@@ -20,12 +20,15 @@ std::filesystem::path MakeFile(const std::filesystem::path& path, uint64_t size)
 std::filesystem::path MakeNestedFolder(const std::filesystem::path& path);
 
 // Names that Linux holds and Windows refuses: a backslash, a colon, a last dot or blank, a device,
-// a control character and bytes that are no UTF-8.
+// a control character, bytes that are no UTF-8, and the name of the archive's own last entry.
 inline const std::vector<std::string> kNamesOnlyLinuxHolds = {
-    "back\\slash.txt", "\\",  "..\\up",  "at 10:30",  "last dot.",
-    "last blank ",     "CON", "nul.txt", "tab\tname", "\xff"};
-// Files under those names and under names that both hold, beside ordinary ones, and a folder
-// "back\slash folder" with a file "inner".
+    "back\\slash.txt", "\\",        "..\\up", "at 10:30", "last dot.", "last blank ", "CON",
+    "nul.txt",         "tab\tname", "\xff",   ":left-out"};
+// A folder that both hold, whose every entry only Linux holds.
+inline constexpr const char* kNamesOnlyLinuxHoldsInAFolder[] = {"all left out/aux",
+                                                                "all left out/a:b"};
+// Files under those names and under names that both hold, beside ordinary ones, a folder
+// "back\slash folder" with a file "inner", and an empty folder.
 std::filesystem::path MakeAwkwardFolder(const std::filesystem::path& path);
 
 // The paths that a transfer's note names as left out, or nothing when it names none.

@@ -205,6 +205,10 @@ TEST(WindowsPeer, TakesWhatItCanOfAFolderFromALinuxPeerAndBothHearWhatIsLeftOut)
     std::replace(shown.begin(), shown.end(), '\t', '?');
     left_out.insert("awkward/" + shown);
   }
+  for (const char* path : kNamesOnlyLinuxHoldsInAFolder) {
+    expected.erase(path);
+    left_out.insert(std::string("awkward/") + path);
+  }
   EXPECT_EQ(LeftOut(received.at(2)), left_out);
   EXPECT_EQ(Hashes(inbox / "awkward"), expected);
 }
