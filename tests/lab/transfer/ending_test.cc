@@ -1,6 +1,7 @@
 // Transfers that do not reach their end, and what becomes of them.
 
 #include <list>
+#include <set>
 
 #include "tests/lab/transfer/hurry.h"
 #include "tests/lab/transfer/transfers.h"
@@ -267,6 +268,34 @@ TEST_F(EndingTest, AFolderCutOffDeepInsideAHugeFileStillEndsUpIdentical) {
   second.Accept(inbox_, first.partial);
   second.ExpectWhole();
   EXPECT_EQ(Hashes(inbox_), Hashes(outbox_));
+}
+
+// What is left out is left out again, and named again, when the rest of the folder comes.
+TEST_F(EndingTest, AResumedFolderThatLacksEntriesTellsBothHostsWhichAgain) {
+  constexpr uint64_t kSize = 16 * kMebibyte;
+  const fs::path item = outbox_ / "item";
+  for (const char* name : {"one", "sub/two"}) MakeFile(item / name, kSize / 2);
+  fs::create_symlink("one", item / "sub" / "link");
+  PeerPair pair(Route::kDirect);
+  StallAfter(pair.bob_host, kSize);
+
+  Transfer first(pair.alice, pair.bob, item);
+  first.Accept(inbox_);
+  first.AwaitBytes(kSize * 3 / 4);
+  pair.bob.Restart();
+  pair.bob_host.Restore();
+  pair.bob.LogIn();
+
+  Transfer second(pair.alice, pair.bob, item);
+  second.Accept(inbox_, first.partial);
+  const Words received = second.EndOf(pair.bob);
+  EXPECT_THAT(received, ElementsAre("failure", "file", _));
+  EXPECT_THAT(second.EndOf(pair.alice), ElementsAre("remote-cancel", "none", received.at(2)));
+  EXPECT_EQ(LeftOut(received.at(2)), (std::set<std::string>{"item/sub/link"}));
+  EXPECT_EQ(pair.bob.Take({"saved", second.key}), Words{second.saved});
+  auto expected = Hashes(item);
+  expected.erase("sub/link");
+  EXPECT_EQ(Hashes(second.saved), expected);
 }
 
 }  // namespace
