@@ -37,8 +37,9 @@ struct TarStep {
 // The entries of a folder that its archive lacks: those that the packer could not carry, and those
 // that the unpacker could not give their names. Whoever receives the folder must hear of both, so
 // the packer ends an archive that lacks something with one more entry, at kTarOmissionsPath, whose
-// data are these paths. That path is no folder's, so an unpacker that does not know it skips the
-// entry. A long list keeps its beginning, and every path is made fit to be shown.
+// data are these paths. An entry of a shared folder lies below the folder's name, and the packer
+// leaves out a file of that path at the top, so no other entry has it; an unpacker that does not
+// know it skips the entry. A long list keeps its beginning, and every path is made fit to be shown.
 class TarOmissions {
  public:
   static constexpr size_t kMaxPaths = 100;

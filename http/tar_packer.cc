@@ -72,6 +72,9 @@ std::optional<std::string> TarPacker::SelectedPath(const Folder& folder) {
     LeaveOut(path, "it is neither a file nor a folder");
   } else if (path.size() > kTarMaxPathLength) {
     LeaveOut(path, "the path is too long");
+  } else if (path == kTarOmissionsPath) {
+    // Where a colon is an ordinary character, the unpacker would take the file for the list.
+    LeaveOut(path, "the archive's list of omissions has that path");
   } else {
     return path;
   }

@@ -281,6 +281,17 @@ TEST_F(TarStreamTest, TheListOfOmissionsIsBoundedAndFitToShow) {
   EXPECT_EQ(Unpacked(), (FolderTree{{"ok", "1"}}));
 }
 
+// Where a folder may hold that name, the file must not pass for the list, nor vanish unnamed.
+TEST_F(TarStreamTest, AFileNamedLikeTheListOfOmissionsIsNamedAsLeftOut) {
+  if (!Filesystem::CanHoldName(kTarOmissionsPath)) GTEST_SKIP() << "no file here can have the name";
+  test::WriteTree(source.Text(), {{std::string(kTarOmissionsPath), std::string("forged\0", 7)},
+                                  {"a/", ""},
+                                  {"a/" + std::string(kTarOmissionsPath), "kept"}});
+  EXPECT_TRUE(Unpack(Pack()));
+  EXPECT_THAT(left_out.paths(), ElementsAre(kTarOmissionsPath));
+  EXPECT_EQ(Unpacked(), (FolderTree{{"a/", ""}, {"a/" + std::string(kTarOmissionsPath), "kept"}}));
+}
+
 TEST_F(TarStreamTest, ThePlatformDecidesAboutColonsAndDeviceNames) {
   const bool windows = Pathname::DefaultFolderDelimiter() == '\\';
   for (const char* name : {"C:x", "a:stream", "NUL", "con.txt", "dot."}) {
