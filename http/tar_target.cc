@@ -36,7 +36,8 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   }
   // Its other name may lie anywhere.
   if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
-  return OpenAs(path, "ab", file);
+  // Opened as checked: a link or a second name put there meanwhile is refused too.
+  return OpenAs(path, "abn", file);
 }
 
 // Where names ignore case, a file whose name differs from the entry's in case alone is another
