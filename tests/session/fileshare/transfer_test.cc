@@ -114,19 +114,6 @@ TEST_F(FileTransferTest, AFileArrivesWithNotesProgressAndStatistics) {
   EXPECT_FALSE(bob.engine->GetTotalSize(bob.id, &figure));
 }
 
-// The name is the peer's choice, and reaches the records of both sides.
-TEST_F(FileTransferTest, AnItemNameCannotWriteARecordOfItsOwn) {
-  const test::CapturedLog records(base::LogSeverity::kError);
-  const std::string name = "a\n[000:000] Error(forged.cc:1): b.bin";
-  alice.folder.Write(name, "data");
-  Offer(name, "");
-  bob.engine->Accept(bob.id, bob.folder.Text(), "");
-  ExpectDelivered();
-  EXPECT_THAT(records.text(),
-              HasSubstr("]-a\\x0a[000:000] Error(forged.cc:1): b.bin transfer start"));
-  EXPECT_THAT(records.text(), Not(HasSubstr("\n[000:000] Error(forged.cc")));
-}
-
 TEST_F(FileTransferTest, AFolderArrivesOverALossyPath) {
   simulation.network().default_path().loss = 0.05;
   test::WriteTree(alice.folder.Text(), {{"d/", ""},

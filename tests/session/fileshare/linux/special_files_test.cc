@@ -191,6 +191,20 @@ TEST_F(SpecialFilesTest, RelativePathsLinksAndDotsNameWhatTheUserMeans) {
   fs::current_path(previous);
 }
 
+// A line break is an ordinary character in a name here. The name is the peer's choice, and reaches
+// the records of both sides.
+TEST_F(SpecialFilesTest, AnItemNameCannotWriteARecordOfItsOwn) {
+  const test::CapturedLog records(base::LogSeverity::kError);
+  const std::string name = "a\n[000:000] Error(forged.cc:1): b.bin";
+  alice.folder.Write(name, "data");
+  Offer(name);
+  bob.engine->Accept(bob.id, bob.folder.Text(), "");
+  ExpectDelivered();
+  EXPECT_THAT(records.text(),
+              testing::HasSubstr("]-a\\x0a[000:000] Error(forged.cc:1): b.bin transfer start"));
+  EXPECT_THAT(records.text(), testing::Not(testing::HasSubstr("\n[000:000] Error(forged.cc")));
+}
+
 TEST_F(SpecialFilesTest, APipeIsNotOpened) {
   ASSERT_EQ(mkfifo(alice.folder.Text("pipe").c_str(), 0600), 0);
   Offer("pipe");
