@@ -90,8 +90,11 @@ void TCPPort::OnAcceptEvent(base::AsyncSocket* listener) {
   std::unique_ptr<base::AsyncSocket> accepted = listener->Accept(&peer);
   if (!accepted) return;
 
-  if (incoming_.size() >= kMaxIncoming) {
-    thread()->Dispose(TakeIncoming(incoming_.front().socket.get()));
+  // A full list makes room by its oldest stranger. Where every socket brought a check, the newcomer
+  // is the stranger.
+  if (incoming_.size() >= kMaxIncoming && !DropOldestUnchecked()) {
+    thread()->Dispose(std::move(accepted));
+    return;
   }
   base::AsyncSocket* const stream = accepted.get();
   auto socket = std::make_unique<base::AsyncTCPSocket>(std::move(accepted));
@@ -116,6 +119,14 @@ void TCPPort::OnIncomingPacket(std::string_view packet, const base::SocketAddres
   for (Incoming& incoming : incoming_) {
     if (incoming.socket.get() == socket) incoming.checked = true;
   }
+}
+
+bool TCPPort::DropOldestUnchecked() {
+  const auto oldest = std::find_if(incoming_.begin(), incoming_.end(),
+                                   [](const Incoming& incoming) { return !incoming.checked; });
+  if (oldest == incoming_.end()) return false;
+  thread()->Dispose(TakeIncoming(oldest->socket.get()));
+  return true;
 }
 
 void TCPPort::DropSilentIncoming() {
