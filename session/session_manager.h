@@ -14,6 +14,7 @@
 #include "base/thread/thread.h"
 #include "p2p/base/port_allocator.h"
 #include "session/session.h"
+#include "xmpp/jid.h"
 
 namespace p2p {
 
@@ -71,11 +72,18 @@ class SessionManager : public base::HasSlots {
 
  private:
   static constexpr int kSessionTimeoutSeconds = 170;
+  // Anyone may offer a session, and each waits for our host's answer with what it brought: only a
+  // few from one account at once, and not many in all.
+  static constexpr size_t kMaxUnansweredPerAccount = 8;
+  static constexpr size_t kMaxUnanswered = 64;
 
   // `peer` names the attribute that holds the other side: "from" or "to".
   Session* FindSessionForStanza(const xmpp::XmlElement& stanza, const xmpp::QName& peer) const;
   std::string FindSessionType(const xmpp::XmlElement& session) const;
   void OnInitiateMessage(const xmpp::XmlElement& stanza, const xmpp::XmlElement& element);
+  bool HasRoomForOffer(const xmpp::Jid& sender) const;
+  // Ends an offer at once, as a session would that refused it on sight, but without making one.
+  void TurnAway(const xmpp::XmlElement& stanza, const SessionID& id);
   void SendBadRequest(const xmpp::XmlElement& stanza, const std::string& text);
 
   PortAllocator* const allocator_;
