@@ -6,6 +6,7 @@
 #include "base/io/memory_stream.h"
 #include "base/net/async_socket.h"
 #include "http/url.h"
+#include "p2p/base/candidate_xml.h"
 #include "p2p/base/statistics.h"
 #include "session/fileshare/fileshare_client.h"
 #include "session/p2p_trans.h"
@@ -226,7 +227,9 @@ TEST(FileEndingTest, EachWayToEndReachesBothSides) {
       EXPECT_EQ(other.state(), FS_REMOTE_CANCEL);
       EXPECT_EQ(other.note, row.note);
       EXPECT_EQ(actor.error + other.error, FSE_NONE);
-      EXPECT_EQ(other.share()->session(), nullptr);
+      // An offer that the receiver has not accepted goes with its end.
+      EXPECT_EQ(other.share() == nullptr, by_sender && !row.moving);
+      if (other.share()) EXPECT_EQ(other.share()->session(), nullptr);
       EXPECT_FALSE(hosts.bob.folder.Exists("a"));
     }
   }
@@ -467,6 +470,62 @@ TEST_F(FileTransferTest, AnEmptyOrUnsafeOfferIsCancelledUnseen) {
     EXPECT_EQ(bob.engine->FindShareSession(alice.id), nullptr) << name;
   }
   EXPECT_THAT(bob.states, IsEmpty());
+}
+
+// However many offers a stranger sends, only a few wait for the host; and one that ends before the
+// host has answered it leaves nothing behind, since nobody would stop it.
+TEST_F(FileTransferTest, AStrangersOffersWaitFewAtATimeAndLeaveNothingWhenTheyEnd) {
+  const std::string mallory = "mallory@example.org/x";
+  FileShareDescription offer;
+  offer.manifest.AddFile("tiny", 1);
+  offer.supports_http = true;
+  const std::string description = WriteShareDescription(offer).Str();
+  const auto offer_from_mallory = [&](int number) {
+    bob.peer.account().Receive("<iq type='set' id='o" + std::to_string(number) + "' from='" +
+                               mallory + "'><session xmlns='" + NS_SESSION +
+                               "' type='initiate' id='" + std::to_string(number) + "' initiator='" +
+                               mallory + "'>" + description + "<transport xmlns='" + NS_P2P +
+                               "'/></session></iq>");
+  };
+  const auto held = [&](int first, int last) {
+    int count = 0;
+    for (int number = first; number <= last; ++number) {
+      count += bob.engine->FindShareSession({std::to_string(number), mallory}) != nullptr;
+    }
+    return count;
+  };
+  int offers = 0;
+  int ends = 0;
+  bob.on_event = [&](const std::string& event) {
+    offers += event == "offer";
+    ends += event == "end";
+  };
+
+  for (int number = 1; number <= 2'000; ++number) offer_from_mallory(number);
+  simulation.RunFor(1'000);
+  EXPECT_EQ(offers, 8);
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(held(1, 2'000), 8);
+  EXPECT_EQ(Count(bob.peer.account().TakeSent(), "type=\"terminate\""), 2'000u - 8);
+
+  // They time out unanswered, and make room for more.
+  simulation.RunFor(180'000);
+  EXPECT_EQ(ends, 8);
+  EXPECT_EQ(held(1, 2'000), 0);
+  for (int number = 2'001; number <= 2'002; ++number) offer_from_mallory(number);
+  EXPECT_EQ(offers, 10);
+
+  // Withdrawn ones go too; an accepted one stays until the host stops it.
+  bob.peer.account().Receive("<iq type='set' id='t' from='" + mallory + "'><session xmlns='" +
+                             NS_SESSION + "' type='terminate' id='2001' initiator='" + mallory +
+                             "'/></iq>");
+  bob.engine->Accept({"2002", mallory}, bob.folder.Text("tiny"), "");
+  simulation.RunFor(1'000);
+  EXPECT_EQ(ends, 9);
+  EXPECT_EQ(held(2'001, 2'002), 1);
+  bob.engine->Cancel({"2002", mallory});
+  simulation.RunFor(1'000);
+  EXPECT_EQ(held(2'001, 2'002), 0);
 }
 
 TEST_F(FileTransferTest, WhatCannotBeOfferedIsRefused) {
