@@ -54,9 +54,17 @@ std::string DescribeOmissions(const base::TarOmissions& left_out) {
   return note;
 }
 
+// An offer waits for the host with its manifest, copied several times, and anyone may send one.
+// Honest ones list no more than a selection of files.
+constexpr size_t kMaxOfferedItems = 1'024;
+constexpr size_t kMaxOfferedNameBytes = 64 * 1'024;
+
 bool IsAcceptable(const FileShareManifest& manifest) {
   const auto is_safe = [](const auto& item) { return IsSafeItemName(item.name); };
-  return !manifest.empty() &&
+  size_t name_bytes = 0;
+  for (const auto& item : manifest.items()) name_bytes += item.name.size();
+  return !manifest.empty() && manifest.size() <= kMaxOfferedItems &&
+         name_bytes <= kMaxOfferedNameBytes &&
          std::all_of(manifest.items().begin(), manifest.items().end(), is_safe);
 }
 

@@ -472,6 +472,37 @@ TEST_F(FileTransferTest, AnEmptyOrUnsafeOfferIsCancelledUnseen) {
   EXPECT_THAT(bob.states, IsEmpty());
 }
 
+// An offer waits for the host with its manifest, several times over.
+TEST_F(FileTransferTest, AnOfferTooLargeToKeepIsCancelledUnseen) {
+  const auto manifest_of = [](size_t items, size_t name_size) {
+    FileShareManifest manifest;
+    for (size_t index = 0; index < items; ++index) {
+      std::string name = std::to_string(index);
+      manifest.AddFile(name.append(name_size - name.size(), '_'), 1);
+    }
+    return manifest;
+  };
+  const struct {
+    size_t items, name_size;
+    bool heard;
+  } cases[] = {
+      {1'024, 64, true},
+      {1'025, 8, false},
+      {64, 1'024, true},
+      {65, 1'024, false},
+  };
+  for (const auto& [items, name_size, heard] : cases) {
+    SCOPED_TRACE(testing::Message() << items << " items of " << name_size << " bytes");
+    bob.states.clear();
+    OfferManifest(manifest_of(items, name_size));
+    EXPECT_EQ(alice.state(), heard ? FS_OFFER : FS_REMOTE_CANCEL);
+    EXPECT_EQ(bob.states.empty(), !heard);
+    EXPECT_EQ(bob.engine->FindShareSession(alice.id) != nullptr, heard);
+    alice.engine->Cancel(alice.id);
+    simulation.RunFor(100);
+  }
+}
+
 // However many offers a stranger sends, only a few wait for the host; and one that ends before the
 // host has answered it leaves nothing behind, since nobody would stop it.
 TEST_F(FileTransferTest, AStrangersOffersWaitFewAtATimeAndLeaveNothingWhenTheyEnd) {
