@@ -20,6 +20,8 @@ constexpr int kPingDelayMs = 480;
 constexpr int kNextGenerationDelayMs = 20'000;
 // Stands in for the socket's send buffer when packets come from another thread.
 constexpr size_t kMaxBytesForWorker = 1 << 20;
+// Several times what a peer gathers on its networks. Each costs a connection on every port.
+constexpr size_t kMaxRemoteCandidates = 64;
 
 void FileRemoteCandidate(const SessionID& session_id, const Candidate& candidate) {
   remoteCandidateMsg record;
@@ -185,6 +187,7 @@ void P2PTransportChannel::OnCandidatesReady(PortAllocatorSession* /*session*/,
 }
 
 void P2PTransportChannel::OnCandidate(const Candidate& candidate) {
+  if (!HasRoomFor(candidate)) return;
   FileRemoteCandidate(session_id(), candidate);
   CreateConnections(candidate, nullptr);
   SortConnections();
@@ -204,6 +207,8 @@ void P2PTransportChannel::OnUnknownAddress(Port* port, const base::SocketAddress
 
   Candidate candidate = known->candidate;
   candidate.address = address;
+  if (!HasRoomFor(candidate))
+    return port->SendBindingErrorResponse(request, address, kStunServerError);
   FileRemoteCandidate(session_id(), candidate);
   if (!CreateConnections(candidate, port)) {
     return port->SendBindingErrorResponse(request, address, kStunServerError);
@@ -264,6 +269,16 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
   for (const auto& session : allocator_sessions_) {
     if (!session->IsGettingAllPorts()) session->StartGetAllPorts();
   }
+}
+
+// Those of older generations give way to it.
+bool P2PTransportChannel::HasRoomFor(const Candidate& candidate) const {
+  size_t current = 0;
+  for (const RemoteCandidate& remote : remote_candidates_) {
+    if (remote.candidate.IsEquivalent(candidate)) return true;
+    current += remote.candidate.generation >= candidate.generation;
+  }
+  return current < kMaxRemoteCandidates;
 }
 
 void P2PTransportChannel::OnConnectionDestroyed(Connection* connection) {

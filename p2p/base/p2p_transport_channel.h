@@ -75,6 +75,8 @@ class P2PTransportChannel : public TransportChannelImpl, public base::MessageHan
   bool CreateConnections(const Candidate& candidate, Port* origin_port);
   bool CreateConnection(Port* port, const Candidate& candidate, CandidateOrigin origin);
   void RememberRemoteCandidate(const Candidate& candidate, CandidateOrigin origin);
+  // Whether the candidate is known, or one more of its generation may join.
+  bool HasRoomFor(const Candidate& candidate) const;
   void OnConnectionDestroyed(Connection* connection);
 
   void RequestSort();

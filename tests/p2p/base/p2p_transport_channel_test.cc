@@ -149,6 +149,23 @@ TEST_F(ChannelTest, AdmitsANewAddressOnlyUnderAKnownUserName) {
   EXPECT_EQ(Check(again, candidate.username), "500 SERVER ERROR");
 }
 
+// Each candidate of the peer costs a connection on every port, with its checks.
+TEST_F(ChannelTest, HoldsAFewDozenOfThePeersCandidatesAtATime) {
+  for (int port = 3000; port < 3100; ++port) channel_.OnCandidate(CandidateAt({"10.0.0.2", port}));
+  EXPECT_EQ(channel_.connections().size(), 64u);
+  channel_.OnCandidate(CandidateAt({"10.0.0.2", 3000}));
+  EXPECT_EQ(channel_.connections().size(), 64u);
+  FarEnd translated("192.0.2.1", 2000);
+  EXPECT_EQ(Check(translated), "500 SERVER ERROR");
+
+  // A new generation stands in for the old one.
+  Candidate next = CandidateAt({"10.0.0.2", 4000});
+  next.generation = 1;
+  channel_.OnCandidate(next);
+  EXPECT_EQ(channel_.connections().size(), 65u);
+  EXPECT_EQ(Check(translated), "accepted");
+}
+
 TEST_F(ChannelTest, APortOfAnOlderGenerationStillAdmitsThePeer) {
   AddPeer(2000, 1, /*delay_ms=*/-1);
   sim_.RunFor(22'000);
