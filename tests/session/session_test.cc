@@ -351,6 +351,25 @@ TEST_F(SessionTest, FewOffersWaitForAnAnswerAtATime) {
   EXPECT_EQ(created_, created + 2 + 56);
 }
 
+// Nobody waits for the answer to a "terminate", whose session has gone or never was, so a stranger
+// who answers none holds nothing; nor is a later offer under the same key blamed for the silence.
+TEST_F(SessionTest, AnOfferTurnedAwayMayComeAgainUnderItsKey) {
+  const std::string offer = std::string(kDescription) + kTransport;
+  std::vector<Session*> waiting;
+  for (int number = 1; number <= 9; ++number) {
+    id_ = {std::to_string(number), kBob};
+    Receive("initiate", offer);
+    waiting.push_back(session_);
+  }
+  EXPECT_EQ(created_, 8);
+  waiting.front()->Reject();
+  SentWithin(10);
+  Answer(Receive("initiate", offer).at(1), "result");
+  EXPECT_EQ(created_, 9);
+  SentWithin(20'000);
+  EXPECT_EQ(session_->error(), Session::ERROR_NONE);
+}
+
 TEST_F(SessionTest, OfferWithoutATransportIsAnsweredInTheOldForm) {
   EXPECT_THAT(Receive("initiate", kDescription), ElementsAre(IsAck()));
   EXPECT_EQ(session_->remote_protocol_version(), 0);
