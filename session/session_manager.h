@@ -1,5 +1,7 @@
 // Owns every session, and knows the client of each type of session. All session stanzas come in and
 // go out through it, and it lets none reach a session unless it is from that session's peer.
+// Anyone may offer a session, so it turns away, unseen by any client, an offer beyond a few from
+// one account, or beyond many in all, that wait for the host's answer.
 //
 // The front end owns it. It belongs to the signaling thread.
 
@@ -72,8 +74,8 @@ class SessionManager : public base::HasSlots {
 
  private:
   static constexpr int kSessionTimeoutSeconds = 170;
-  // Anyone may offer a session, and each waits for our host's answer with what it brought: only a
-  // few from one account at once, and not many in all.
+  // Each offer waits for the host's answer with what it brought. The engine offers one file at a
+  // time, so a friend's selection of files comes as several.
   static constexpr size_t kMaxUnansweredPerAccount = 8;
   static constexpr size_t kMaxUnanswered = 64;
 
