@@ -11,6 +11,7 @@
 #include "base/io/native_log.h"
 #include "base/io/pathname.h"
 #include "base/text/ascii.h"
+#include "base/text/utf.h"
 #include "base/thread/clock.h"
 #include "base/thread/immortal.h"
 
@@ -19,6 +20,11 @@ namespace {
 
 constexpr std::string_view kLogFileName = "vorkatel.log";
 constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
+
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr char32_t kLineSeparator = 0x2028;
+constexpr char32_t kParagraphSeparator = 0x2029;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 struct Settings {
   std::atomic<LogSeverity> context_threshold = LogSeverity::kWarning;
@@ -81,22 +87,43 @@ void WriteTimestamp(std::ostream& out) {
   out << text;
 }
 
+// The length of the well-formed character at the front of `text`, or 0 where the bytes are none:
+// a viewer may read an over-long form as the control that it encodes, or swallow what follows.
+size_t CharacterLength(std::string_view text, char32_t* c) {
+  const size_t length = Utf8Decode(text, c);
+  const size_t shortest = *c < 0x80 ? 1 : *c < 0x800 ? 2 : *c < 0x10000 ? 3 : 4;
+  const bool surrogate = *c >= 0xD800 && *c < 0xE000;
+  return length == shortest && *c <= kLastCodePoint && !surrogate ? length : 0;
+}
+
+// The C0 and C1 controls with DEL, and Unicode's own line and paragraph separators.
+bool IsControl(char32_t c) {
+  return c < ' ' || (c >= 0x7F && c <= kLastC1Control) || c == kLineSeparator ||
+         c == kParagraphSeparator;
+}
+
 // Names and texts from outside end up in records: a line break in one would start a record of the
-// sender's choosing.
+// sender's choosing, and a terminal takes a control sequence as a command.
 std::string EscapeControls(std::string text) {
-  const auto is_control = [](char c) { return static_cast<uint8_t>(c) < ' ' || c == '\x7f'; };
-  if (std::none_of(text.begin(), text.end(), is_control)) return text;
   std::string escaped;
-  for (const char c : text) {
-    if (!is_control(c)) {
-      escaped += c;
+  size_t unchanged_from = 0;
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t length = CharacterLength(std::string_view(text).substr(at), &c);
+    if (length > 0 && !IsControl(c)) {
+      at += length;
       continue;
     }
-    char code[sizeof "\\x7f"];
-    FormatBounded(code, "\\x%02x", static_cast<uint8_t>(c));
-    escaped += code;
+    escaped.append(text, unchanged_from, at - unchanged_from);
+    for (const size_t end = at + std::max<size_t>(length, 1); at < end; ++at) {
+      char code[sizeof "\\xff"];
+      FormatBounded(code, "\\x%02x", static_cast<uint8_t>(text[at]));
+      escaped += code;
+    }
+    unchanged_from = at;
   }
-  return escaped;
+  if (unchanged_from == 0) return text;
+  return escaped.append(text, unchanged_from);
 }
 
 void WriteToStream(const std::string& record) {

@@ -95,11 +95,29 @@ TEST_F(LogTest, RecordsOfSeveralThreadsStayWhole) {
             std::vector<std::string>(4 * kRecordsEach, "[000:000] one two"));
 }
 
+// Whatever a terminal or a viewer might take for a line break or a command, and every byte that is
+// no part of a well-formed character, is written as \xNN; other characters keep their bytes.
 TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
-  LOG(kInfo) << "name a\n[000:000] Error(forged.cc:1): b\r\x1b[2K\t\x7f\xc3\xa9";
-  EXPECT_EQ(
-      Take(),
-      "[000:000] name a\\x0a[000:000] Error(forged.cc:1): b\\x0d\\x1b[2K\\x09\\x7f\xc3\xa9\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\n[000:000] Error(forged.cc:1): b", "a\\x0a[000:000] Error(forged.cc:1): b"},
+      {"\r\x1b[2K\t\x7f", "\\x0d\\x1b[2K\\x09\\x7f"},
+      {"\xc2\x85 \xc2\x9b"
+       "2K \xc2\x80",
+       "\\xc2\\x85 \\xc2\\x9b2K \\xc2\\x80"},
+      {"\xe2\x80\xa8\xe2\x80\xa9", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+      {"\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80",
+       "\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80"},
+      // A lax decoder reads each of these as a line break, or swallows what follows.
+      {"\xc0\x8a \xe0\x80\x8a \xf0\x80\x80\x8a", "\\xc0\\x8a \\xe0\\x80\\x8a \\xf0\\x80\\x80\\x8a"},
+      {"\xc2"
+       "a \x85 \xed\xa0\x80 \xf4\x90\x80\x80 \xff",
+       "\\xc2a \\x85 \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \\xff"},
+      {"end \xe2\x80", "end \\xe2\\x80"},
+  };
+  for (const auto& [text, written] : cases) {
+    LOG(kInfo) << text;
+    EXPECT_EQ(Take(), "[000:000] " + written + "\n");
+  }
 }
 
 TEST(LogNamesTest, NameSeveritiesAndErrors) {
