@@ -4,6 +4,7 @@
 #include <atomic>
 #include <locale>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 #include "base/io/file_stream.h"
@@ -19,7 +20,10 @@ namespace base {
 namespace {
 
 constexpr std::string_view kLogFileName = "vorkatel.log";
+constexpr std::string_view kFullNotice = "The log is full: no further record is written to it.\n";
 constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
+
+constexpr int kRateWindowMs = 1000;
 
 constexpr char32_t kLastC1Control = 0x9F;
 constexpr char32_t kLineSeparator = 0x2028;
@@ -40,8 +44,15 @@ constinit Settings settings;
 struct Sink {
   std::recursive_mutex mutex;
   StreamInterface* stream = nullptr;
+  uint64_t capacity = 0;
+  uint64_t written = 0;
+  bool full = false;
   FileStream file;
 };
+
+// Bumped by every change of destination. The allowances of limited sites, kept under one lock.
+std::atomic<uint32_t> destination_generation = 0;
+constinit std::mutex rates_mutex;
 
 // Never destroyed: other threads, and other files' destructors, may log while the process exits.
 Sink& TheSink() {
@@ -130,9 +141,22 @@ void WriteToStream(const std::string& record) {
   Sink& sink = TheSink();
   const std::lock_guard lock(sink.mutex);
   // The process may have begun to exit while this thread waited.
-  if (!sink.stream || settings.stream_threshold == LogSeverity::kNone) return;
-  sink.stream->WriteAll(record.data(), record.size());
+  if (!sink.stream || settings.stream_threshold == LogSeverity::kNone || sink.full) return;
+  std::string text = record;
+  if (sink.written + record.size() + kFullNotice.size() > sink.capacity) {
+    sink.full = true;
+    text.clear();
+    if (settings.timestamps) {
+      std::ostringstream stamp;
+      WriteTimestamp(stamp);
+      text = stamp.str();
+    }
+    text += kFullNotice;
+    if (sink.written + text.size() > sink.capacity) return;
+  }
+  sink.stream->WriteAll(text.data(), text.size());
   sink.stream->Flush();
+  sink.written += text.size();
 }
 
 }  // namespace
@@ -172,11 +196,39 @@ std::string_view LogMessage::Describe(LogSeverity severity) {
 
 void LogMessage::LogToDebug(LogSeverity threshold) { settings.debug_threshold = threshold; }
 
-void LogMessage::LogToStream(StreamInterface* stream, LogSeverity threshold) {
+void LogMessage::LogToStream(StreamInterface* stream, LogSeverity threshold, uint64_t capacity) {
   Sink& sink = TheSink();
   const std::lock_guard lock(sink.mutex);
   sink.stream = stream;
+  sink.capacity = capacity;
+  sink.written = 0;
+  sink.full = false;
   settings.stream_threshold = stream ? threshold : LogSeverity::kNone;
+  ++destination_generation;
+}
+
+bool LogRate::Admit(const char* file, int line, LogSeverity severity) {
+  const uint32_t now = Time();
+  uint64_t held_back = 0;
+  {
+    const std::lock_guard lock(rates_mutex);
+    const uint32_t generation = destination_generation;
+    const int32_t elapsed = TimeDiff(now, second_start_);
+    if (generation_ != generation || elapsed < 0 || elapsed >= kRateWindowMs) {
+      if (generation_ == generation) held_back = held_back_;
+      generation_ = generation;
+      second_start_ = now;
+      written_ = 0;
+      held_back_ = 0;
+    }
+    if (written_ == kRecordsPerSecond) {
+      ++held_back_;
+      return false;
+    }
+    ++written_;
+  }
+  if (held_back > 0) LogMessage(file, line, severity).stream() << held_back << " more like this";
+  return true;
 }
 
 void LogMessage::LogContext(LogSeverity threshold) { settings.context_threshold = threshold; }

@@ -92,7 +92,7 @@ int PseudoTcp::Send(std::string_view data) {
 }
 
 void PseudoTcp::Close(bool force) {
-  LOG(kError) << "Close(" << (force ? "true" : "false") << ")";
+  LOG_LIMITED(kError) << "Close(" << (force ? "true" : "false") << ")";
   shutdown_ = force ? Shutdown::kForceful : Shutdown::kGraceful;
 }
 
@@ -128,7 +128,7 @@ void PseudoTcp::NotifyClock(uint32_t now) {
 
 bool PseudoTcp::NotifyPacket(std::string_view datagram) {
   if (datagram.size() > Segment::kMaxDatagramSize) {
-    LOG(kError) << "packet too large";
+    LOG_LIMITED(kError) << "packet too large";
     return false;
   }
   const std::optional<Segment> segment = Segment::Parse(datagram);
@@ -244,7 +244,7 @@ bool PseudoTcp::TransmitNew(uint32_t length) {
   segment.send_tick = now_;
   segment.length = Transmit(segment);
   if (segment.length == 0) {
-    LOG(kError) << "transmit failed";
+    LOG_LIMITED(kError) << "transmit failed";
     send_owed_ = true;
     return false;
   }
@@ -297,7 +297,7 @@ PseudoTcp::WriteResult PseudoTcp::SendPacket(uint32_t seq, uint8_t flags, uint32
 bool PseudoTcp::LowerMtu(uint32_t refused_length) {
   do {
     if (mtu_step_ + 1 == kMtuLadder.size()) {
-      LOG(kError) << "MTU too small";
+      LOG_LIMITED(kError) << "MTU too small";
       return false;
     }
     mss_ = kMtuLadder[++mtu_step_] - kPacketOverhead;
@@ -324,7 +324,7 @@ int PseudoTcp::Fail(int error) {
 
 void PseudoTcp::SetState(State state) {
   state_ = state;
-  LOG(kError) << "State: " << kStateNames[static_cast<int>(state)];
+  LOG_LIMITED(kError) << "State: " << kStateNames[static_cast<int>(state)];
 }
 
 void PseudoTcp::Establish() {
@@ -359,21 +359,21 @@ void PseudoTcp::OweWindowUpdate() {
 
 bool PseudoTcp::Admit(const Segment& segment) const {
   if (segment.conversation != conversation_) {
-    LOG(kError) << "wrong conversation";
+    LOG_LIMITED(kError) << "wrong conversation";
     return false;
   }
   if (state_ == State::TCP_CLOSED) {
-    LOG(kError) << "closed";
+    LOG_LIMITED(kError) << "closed";
     return false;
   }
   if (!segment.is_control() || (segment.flags & Segment::kResetFlag)) return true;
   if (segment.payload.empty()) {
-    LOG(kError) << "Missing control code";
+    LOG_LIMITED(kError) << "Missing control code";
     return false;
   }
   const auto code = static_cast<uint8_t>(segment.payload[0]);
   if (KnowsControlCode(code)) return true;
-  LOG(kError) << "Unknown control code: " << int{code};
+  LOG_LIMITED(kError) << "Unknown control code: " << int{code};
   return false;
 }
 
@@ -385,13 +385,13 @@ uint32_t PseudoTcp::Transmit(const SentSegment& segment) {
     const WriteResult result = SendPacket(segment.seq, flags, length);
     if (result == WriteResult::kSuccess) break;
     if (result == WriteResult::kFailed) {
-      LOG(kError) << "packet failed";
+      LOG_LIMITED(kError) << "packet failed";
       return 0;
     }
     if (!LowerMtu(length)) return 0;
     length = mss_;
   }
-  if (length < segment.length) LOG(kError) << "mss reduced to " << mss_;
+  if (length < segment.length) LOG_LIMITED(kError) << "mss reduced to " << mss_;
   last_send_ = now_;
   return length;
 }

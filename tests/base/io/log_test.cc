@@ -120,6 +120,43 @@ TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
   }
 }
 
+TEST_F(LogTest, ALimitedSiteWritesAFewRecordsASecondAndCountsTheRest) {
+  int built = 0;
+  const auto site = [&] { LOG_LIMITED(kInfo) << "flood " << built++; };
+  for (int i = 0; i < 12; ++i) site();
+  clock_.Advance(999);
+  site();
+  clock_.Advance(1);
+  site();
+  site();
+  EXPECT_EQ(built, 7);
+  EXPECT_EQ(
+      Take(),
+      "[000:000] flood 0\n[000:000] flood 1\n[000:000] flood 2\n[000:000] flood 3\n"
+      "[000:000] flood 4\n[001:000] 8 more like this\n[001:000] flood 5\n[001:000] flood 6\n");
+
+  // A new destination starts afresh, and what the old one held back is not its business.
+  for (int i = 0; i < 10; ++i) site();
+  LogMessage::LogToStream(&stream_, LogSeverity::kInfo);
+  Take();
+  site();
+  EXPECT_EQ(Take(), "[001:000] flood 10\n");
+}
+
+TEST_F(LogTest, AStreamTakesNoMoreThanItsCapacityAndSaysSoOnce) {
+  constexpr uint64_t kCapacity = 200;
+  LogMessage::LogToStream(&stream_, LogSeverity::kInfo, kCapacity);
+  for (int i = 0; i < 20; ++i) LOG(kInfo) << "record " << i;
+  std::string expected;
+  // Room is kept for the notice, and no record is cut.
+  for (int i = 0; i < 7; ++i) expected += "[000:000] record " + std::to_string(i) + "\n";
+  expected += "[000:000] The log is full: no further record is written to it.\n";
+  EXPECT_EQ(Take(), expected);
+  EXPECT_LE(expected.size(), kCapacity);
+  LOG(kError) << "later";
+  EXPECT_EQ(Take(), "");
+}
+
 TEST(LogNamesTest, NameSeveritiesAndErrors) {
   EXPECT_EQ(LogMessage::Describe(LogSeverity::kSensitive), "Sensitive");
   EXPECT_EQ(LogMessage::Describe(static_cast<LogSeverity>(-1)), "<unknown>");
