@@ -217,6 +217,8 @@ PseudoTcp::Arrival PseudoTcp::TakePayload(Segment segment) {
     if (in_order) receive_buffer_.Skip(segment.length());
     return arrival;
   }
+  // As if it were lost: the peer sends it again.
+  if (!in_order && !receive_buffer_.CanHold(segment)) return arrival;
   arrival.in_order = in_order;
   arrival.recovered = receive_buffer_.Store(segment);
   if (!in_order) arrival.held = {segment.seq, segment.length()};

@@ -1,6 +1,7 @@
 #include "p2p/base/pseudotcp_esack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/thread/clock.h"
 
@@ -86,7 +87,11 @@ bool PseudoTcpEsack::ProcessReport(Segment segment) {
 }
 
 // The ranges are the peer's word: they are only compared with what we sent, and never locate bytes.
+// What they bring back is paid for: each report may resend one segment, and one more for each
+// segment that a report has first shown to be with the peer, so that however often the peer repeats
+// itself, no more goes out than has left the path.
 bool PseudoTcpEsack::MendHoles(const AckReport& report) {
+  resend_allowance_ = std::min<size_t>(resend_allowance_ + 1, sent_.size());
   const uint32_t last_end = report.range(report.range_count() - 1).end();
   if (SeqDiff(last_end, highest_selective_end_) > 0 && SeqDiff(last_end, snd_nxt_) <= 0) {
     highest_selective_end_ = last_end;
@@ -101,12 +106,16 @@ bool PseudoTcpEsack::MendHoles(const AckReport& report) {
       range = report.range(range_index);
     }
     if (SeqDiff(segment.seq, range.seq) >= 0 && SeqDiff(segment.end(), range.end()) <= 0) {
-      segment.held_by_peer = true;
+      if (!std::exchange(segment.held_by_peer, true)) {
+        resend_allowance_ = std::min<size_t>(resend_allowance_ + 1, sent_.size());
+      }
       continue;
     }
     const bool overdue = TimeDiff(now_, segment.send_tick) >= int64_t{2} * last_rtt_;
     const bool overtaken = SeqDiff(segment.end(), highest_selective_end_) <= 0;
-    if (overdue && overtaken && !Retransmit(index)) return false;
+    if (!overdue || !overtaken || resend_allowance_ == 0) continue;
+    --resend_allowance_;
+    if (!Retransmit(index)) return false;
   }
   return true;
 }
@@ -285,14 +294,16 @@ void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
   ack_deferred_at_ = now_;
 }
 
+// One datagram, whatever the peer sent: it lists the ranges nearest the gap, as many as fit, and
+// the peer learns of the others as the gap closes.
 void PseudoTcpEsack::SendReport(AckReason reason) {
-  AckReport report{.reason = reason,
-                   .last_seq = last_received_seq_,
-                   .last_timestamp = last_received_timestamp_,
-                   .last_receive_tick = last_receive_,
-                   .covered_end = receive_buffer_.next()};
+  const AckReport report{.reason = reason,
+                         .last_seq = last_received_seq_,
+                         .last_timestamp = last_received_timestamp_,
+                         .last_receive_tick = last_receive_,
+                         .covered_end = receive_buffer_.next()};
   ack_deferred_at_.reset();
-  std::span<const SeqRange> held = receive_buffer_.held();
+  const std::span<const SeqRange> held = receive_buffer_.held();
   while (true) {
     const size_t room = (mss_ - AckReport::kRangesOffset) / AckReport::kRangeSize;
     const auto ranges = held.first(std::min(room, held.size()));
@@ -301,12 +312,8 @@ void PseudoTcpEsack::SendReport(AckReason reason) {
     if (ranges.empty()) return;
     // A side that only receives has no other way to learn that the path has narrowed.
     if (result == WriteResult::kTooLarge && LowerMtu(length)) continue;
-
     last_send_ = now_;
-    held = held.subspan(ranges.size());
-    if (held.empty()) return;
-    report.first = false;
-    report.covered_end = ranges.back().end();
+    return;
   }
 }
 

@@ -70,6 +70,7 @@ class PseudoTcpEsack : public PseudoTcp {
   uint64_t new_transmissions_ = 0;
   uint64_t retransmissions_ = 0;
   uint32_t highest_selective_end_;
+  size_t resend_allowance_ = 0;  // The segments that the peer's reports may still bring back.
   bool no_delay_ = false;
 };
 

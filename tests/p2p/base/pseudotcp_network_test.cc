@@ -169,4 +169,49 @@ TEST_P(PseudoTcpNetworkTest, RecordsStayFewWhilePacketsKeepComing) {
   }
 }
 
+// A stranger on the path sends one-byte segments two bytes apart beyond a gap, and then one of them
+// again and again. Each asks for an acknowledgement at once, and gets no more than one datagram.
+TEST_P(PseudoTcpNetworkTest, AnswersEachSegmentWithOneDatagramAtMost) {
+  test::Simulation simulation;
+  simulation.network().default_path() = {.delay_ms = 20, .mtu = test::PseudoTcpLink::kMtu};
+  test::PseudoTcpLink link(&simulation, GetParam());
+  simulation.RunFor(1000);
+  int64_t answers = 0;
+  int64_t answer_bytes = 0;
+  simulation.network().set_filter([&](const test::Datagram& datagram) {
+    if (datagram.from.ip() == test::PseudoTcpLink::kListenerIP) {
+      ++answers;
+      answer_bytes += static_cast<int64_t>(datagram.data.size());
+    }
+    return true;
+  });
+  base::AsyncUDPSocket stranger(
+      simulation.network().CreateAsyncSocket(base::SocketType::kDatagram));
+  stranger.Bind({test::IP("10.0.0.66"), test::PseudoTcpLink::kPort});
+  const base::SocketAddress target(test::PseudoTcpLink::kListenerIP, test::PseudoTcpLink::kPort);
+  const auto send = [&](uint32_t seq) {
+    char segment[p2p::Segment::kHeaderSize + 1] = {};
+    // The connect took sequence number 0, so 1 is the next one expected.
+    p2p::Segment{.seq = seq, .ack = 1, .window = 1000, .timestamp = base::Time()}.WriteHeader(
+        segment);
+    segment[p2p::Segment::kHeaderSize] = 'x';
+    stranger.SendTo(segment, sizeof segment, target);
+  };
+
+  constexpr int kScattered = 4000;
+  constexpr int kRepeats = 1000;
+  for (int i = 0; i < kScattered; ++i) {
+    send(3 + 2 * i);
+    if (i % 100 == 99) simulation.RunFor(1);
+  }
+  for (int i = 0; i < kRepeats; ++i) {
+    send(3);
+    if (i % 100 == 99) simulation.RunFor(1);
+  }
+  simulation.RunFor(1000);
+  // A few more for the link's own timers.
+  EXPECT_LE(answers, kScattered + kRepeats + 10) << answer_bytes << " bytes";
+  EXPECT_LE(answer_bytes, answers * test::PseudoTcpLink::kMtu);
+}
+
 }  // namespace
