@@ -309,7 +309,19 @@ bool PseudoTcp::LowerMtu(uint32_t refused_length) {
   return true;
 }
 
-void PseudoTcp::CountDupAck() { dup_acks_ = std::min(dup_acks_ + 1, kMaxDupAcks); }
+bool PseudoTcp::TakeRepeatedAck(const Segment& segment, bool duplicate) {
+  TakeWindow(segment);
+  if (in_flight() == 0) {
+    dup_acks_ = 0;
+    return false;
+  }
+  if (!duplicate) return false;
+  dup_acks_ = std::min(dup_acks_ + 1, kMaxDupAcks);
+  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
+  if (dup_acks_ != kRecoveryDupAcks) return false;
+  recover_ = snd_nxt_;
+  return true;
+}
 
 void PseudoTcp::GrowCongestionWindow(uint32_t bytes) {
   cwnd_ = std::min(cwnd_ + bytes, kMaxCongestionWindow);

@@ -195,7 +195,10 @@ class PseudoTcp {
 
   // Each variant keeps its ways into and out of recovery together, beside its acknowledgements.
   bool in_recovery() const { return dup_acks_ >= kRecoveryDupAcks; }
-  void CountDupAck();
+  // Takes the window of an acknowledgement that acknowledges nothing new, and counts it when it is
+  // a `duplicate` and data is in flight. True when it is the third, which begins a recovery from
+  // snd_nxt_: the variant then sets the windows.
+  bool TakeRepeatedAck(const Segment& segment, bool duplicate);
   void GrowCongestionWindow(uint32_t bytes);
   void AvoidCongestion();
 

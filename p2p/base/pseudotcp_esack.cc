@@ -136,16 +136,28 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
 }
 
 // Congestion control. The sender's state lies in dup_acks_, with recover_ and the two counts of
-// transmissions beside it, and the next four functions are every way into and out of it:
+// transmissions beside it. These are every way into and out of it, in ProcessNewAck,
+// ProcessRepeatedAck (with TakeRepeatedAck) and OnRetransmissionTimeout; a duplicate is a report
+// whose reason is kEmptyAhead or kDataAhead while data is in flight:
 //
-//   state     holds while           usable window               left by
-//   open      dup_acks_ == 0        cwnd_                       a duplicate (reason 5 or 6)
-//   early     dup_acks_ is 1 or 2   cwnd_, a segment more for   new data acknowledged, to open;
-//                                   each duplicate; 0 if lossy  the third duplicate, to recovery;
-//                                                               a time-out, to open
-//   recovery  dup_acks_ >= 3, from  cwnd_, a segment more for   an acknowledgement at or past
-//             when recover_ was     each further duplicate;     recover_, or a time-out, to open
-//             set to snd_nxt_       0 if lossy
+//   from      by                          to        cwnd_
+//   open      a duplicate                 early     as it is
+//   open      new data acknowledged       open      grows (OpenCongestionWindow)
+//   open      a time-out                  open      8 mss_
+//   early     a duplicate but the third   early     as it is
+//   early     the third duplicate         recovery  max(cwnd_ + 3 mss_, in_flight() + mss_)
+//   early     new data acknowledged       open      grows
+//   early     a time-out                  open      8 mss_ if lossy, else as it is
+//   recovery  a further duplicate         recovery  cwnd_ + mss_
+//   recovery  new data short of recover_  recovery  max(cwnd_ - acknowledged + mss_, 8 mss_)
+//   recovery  new data reaching recover_  open      max(min(ssthresh_, in_flight() + mss_), 8 mss_)
+//   recovery  a time-out                  open      as it is
+//   any       a repeat, none in flight    open      as it is
+//
+// The third duplicate also sets recover_ to snd_nxt_ and ssthresh_ to half of what is in flight, no
+// lower than the floor. CongestionWindow gives what the state lets out: cwnd_ when open or in
+// recovery, and max(cwnd_ + dup_acks_ * mss_, in_flight() + mss_) when early, since each early
+// duplicate stands for a segment that has left the path; early or in recovery, 0 while lossy.
 //
 // Every way out clears dup_acks_: left at 3, it would put the next acknowledgements through the
 // recovery arithmetic instead of growing the window. Lossy (at least as many repeats as first
@@ -170,17 +182,10 @@ void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {
 }
 
 void PseudoTcpEsack::ProcessRepeatedAck(const Segment& segment, AckReason peer_reason) {
-  TakeWindow(segment);
-  if (in_flight() == 0) {
-    dup_acks_ = 0;
-    return;
-  }
-  if (peer_reason != AckReason::kEmptyAhead && peer_reason != AckReason::kDataAhead) return;
-  CountDupAck();
-  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
-  if (dup_acks_ != kRecoveryDupAcks) return;
-
-  recover_ = snd_nxt_;
+  const bool duplicate =
+      peer_reason == AckReason::kEmptyAhead || peer_reason == AckReason::kDataAhead;
+  if (!TakeRepeatedAck(segment, duplicate)) return;
+  // Nothing is resent here: the ranges of the reports bring back the holes.
   ssthresh_ = std::max(in_flight() / 2, threshold_floor());
   GrowCongestionWindow(kRecoveryDupAcks * mss_);
   cwnd_ = std::max(cwnd_, in_flight() + mss_);

@@ -71,20 +71,11 @@ bool PseudoTcpNaive::ProcessNewAck(const Segment& segment) {
 }
 
 bool PseudoTcpNaive::ProcessRepeatedAck(const Segment& segment) {
-  TakeWindow(segment);
-  if (!segment.payload.empty()) return true;
-  if (in_flight() == 0) {
-    dup_acks_ = 0;
-    return true;
-  }
-  CountDupAck();
-  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
-  if (dup_acks_ != kRecoveryDupAcks) return true;
-
+  // Data that brings no news of ours is no duplicate.
+  if (!TakeRepeatedAck(segment, segment.payload.empty())) return true;
   LOG_LIMITED(kError) << "enter recovery";
   LOG_LIMITED(kError) << "recovery retransmit";
   if (!Retransmit(0)) return false;
-  recover_ = snd_nxt_;
   HalveThreshold();
   cwnd_ = ssthresh_ + kRecoveryDupAcks * mss_;
   return true;
