@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/io/check.h"
 #include "base/io/log.h"
 #include "base/net/socket_error.h"
 #include "base/thread/clock.h"
@@ -64,6 +65,7 @@ int PseudoTcp::Connect() {
   SetState(State::TCP_SYN_SENT);
   QueueConnect();
   AttemptSend(AckRequest::kNone);
+  DCHECK(timer_runs_while_sent());
   return 0;
 }
 
@@ -109,6 +111,7 @@ void PseudoTcp::Flush() {
   const bool send = std::exchange(send_owed_, false);
   for (; window_updates_owed_ > 0; --window_updates_owed_) AttemptSend(AckRequest::kImmediate);
   if (send) AttemptSend(AckRequest::kNone);
+  DCHECK(timer_runs_while_sent());
 }
 
 void PseudoTcp::NotifyMTU(uint16_t mtu) {
@@ -118,12 +121,15 @@ void PseudoTcp::NotifyMTU(uint16_t mtu) {
 
 void PseudoTcp::NotifyClock(uint32_t now) {
   now_ = now;
+  // OnRetransmissionTimeout relies on it.
+  DCHECK(timer_runs_while_sent());
   const auto open = [this] { return state_ != State::TCP_CLOSED; };
   if (open() && rto_base_ && IsDue(*rto_base_, rto_)) OnRetransmissionTimeout();
   if (open() && snd_wnd_ == 0 && IsDue(last_send_, rto_)) ProbeWindow();
   if (open() && ack_deferred_at_ && IsDue(*ack_deferred_at_, kAckDelayMs)) SendAcknowledgement();
   // With nothing in flight, no acknowledgement will come to retry a failed first transmission.
   Flush();
+  DCHECK(timer_runs_while_sent());
 }
 
 bool PseudoTcp::NotifyPacket(std::string_view datagram) {
@@ -139,7 +145,9 @@ bool PseudoTcp::NotifyPacket(std::string_view datagram) {
   }
   now_ = base::Time();
   last_receive_ = now_;
-  return Process(*segment);
+  const bool taken = Process(*segment);
+  DCHECK(timer_runs_while_sent());
+  return taken;
 }
 
 std::optional<int> PseudoTcp::GetNextClock(uint32_t now) const {

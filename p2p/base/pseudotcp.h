@@ -218,7 +218,9 @@ class PseudoTcp {
   uint32_t last_send_;
   uint32_t mss_;
 
-  std::optional<uint32_t> rto_base_;  // Runs exactly while sent_ is not empty.
+  // Runs exactly while sent_ is not empty. A debug build checks it as each operation that can
+  // send, or take an acknowledgement, ends.
+  std::optional<uint32_t> rto_base_;
   int rto_;
   uint32_t srtt_ = 0;  // 0 until there is a sample.
   uint32_t rttvar_ = 0;
@@ -241,6 +243,7 @@ class PseudoTcp {
   // The number of bytes that went out, or 0.
   uint32_t Transmit(const SentSegment& segment);
   bool IsDue(uint32_t since, int delay_ms) const;
+  bool timer_runs_while_sent() const { return rto_base_.has_value() == !sent_.empty(); }
 
   IPseudoTcpNotify* const notify_;
   const uint32_t conversation_;
