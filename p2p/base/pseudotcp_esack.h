@@ -1,5 +1,6 @@
 // The pseudo-TCP engine for peers of protocol version 1. Every acknowledgement is a report that
-// lists what the receiver holds beyond a gap, so the sender mends all holes in one round trip.
+// lists what the receiver holds beyond a gap, so the sender mends holes as the reports come,
+// without waiting for a time-out.
 
 #pragma once
 
