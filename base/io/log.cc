@@ -43,6 +43,7 @@ constinit Settings settings;
 
 struct Sink {
   std::recursive_mutex mutex;
+  std::mutex rates_mutex;  // For the allowances of all limited sites.
   StreamInterface* stream = nullptr;
   uint64_t capacity = 0;
   uint64_t written = 0;
@@ -50,9 +51,8 @@ struct Sink {
   FileStream file;
 };
 
-// Bumped by every change of destination. The allowances of limited sites, kept under one lock.
-std::atomic<uint32_t> destination_generation = 0;
-constinit std::mutex rates_mutex;
+// Bumped by every change of destination, which starts the allowance of every limited site afresh.
+constinit std::atomic<uint32_t> destination_generation = 0;
 
 // Never destroyed: other threads, and other files' destructors, may log while the process exits.
 Sink& TheSink() {
@@ -211,7 +211,7 @@ bool LogRate::Admit(const char* file, int line, LogSeverity severity) {
   const uint32_t now = Time();
   uint64_t held_back = 0;
   {
-    const std::lock_guard lock(rates_mutex);
+    const std::lock_guard lock(TheSink().rates_mutex);
     const uint32_t generation = destination_generation;
     const int32_t elapsed = TimeDiff(now, second_start_);
     if (generation_ != generation || elapsed < 0 || elapsed >= kRateWindowMs) {
