@@ -25,7 +25,7 @@ int OpenAs(const Pathname& path, const char* mode, FileStream& file) {
 }
 
 int Refuse(const Pathname& path, std::string_view reason, int error) {
-  LOG(kError) << "cannot unpack " << PrintablePath(path.pathname()) << ": " << reason;
+  LOG_LIMITED(kError) << "cannot unpack " << PrintablePath(path.pathname()) << ": " << reason;
   return error;
 }
 

@@ -80,7 +80,8 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
   }
   const std::optional<std::string> destination = selection_->Destination(entry.path);
   if (!TarTarget::IsSafePath(destination.value_or(entry.path))) {
-    LOG(kError) << "not unpacked: " << PrintablePath(entry.path) << " (the name is not safe)";
+    LOG_LIMITED(kError) << "not unpacked: " << PrintablePath(entry.path)
+                        << " (the name is not safe)";
     omissions_->Add(entry.path);
     return {};
   }

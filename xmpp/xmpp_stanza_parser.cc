@@ -54,7 +54,8 @@ void XmppStanzaParser::EndElement(XmlParseContext& context, const char* name) {
   if (const std::unique_ptr<XmlElement> stanza = builder_.CreateElement()) {
     handler_->Stanza(*stanza);
   } else {
-    LOG(kWarning) << "Dropped a stanza nested deeper than " << XmlBuilder::kMaxDepth << " levels";
+    LOG_LIMITED(kWarning) << "Dropped a stanza nested deeper than " << XmlBuilder::kMaxDepth
+                          << " levels";
   }
 }
 

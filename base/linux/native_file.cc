@@ -122,13 +122,24 @@ int OpenFlags(std::string_view mode) {
   return flags;
 }
 
-// Through a second name the file would be somebody else's, and a pipe or a device is no file.
+// Through a second name the file would be somebody else's, and a pipe or a device is no file. One
+// that somebody else made, in a folder that others may write, is theirs to read and to fill.
 bool IsPlainFile(int descriptor) {
   struct stat status;
   if (fstat(descriptor, &status) != 0) return false;
-  if (S_ISREG(status.st_mode) && status.st_nlink == 1) return true;
-  errno = S_ISREG(status.st_mode) ? EMLINK : EINVAL;
-  return false;
+  if (!S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (status.st_nlink != 1) {
+    errno = EMLINK;
+    return false;
+  }
+  if (status.st_uid != geteuid()) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
 }
 
 bool MakePlain(int descriptor, std::string_view mode) {

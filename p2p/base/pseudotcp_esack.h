@@ -1,5 +1,6 @@
 // The pseudo-TCP engine for peers of protocol version 1. Every acknowledgement is a report that
-// lists what the receiver holds beyond a gap, so the sender mends all holes in one round trip.
+// lists what the receiver holds beyond a gap, so the sender mends holes as the reports come,
+// without waiting for a time-out.
 
 #pragma once
 
@@ -70,6 +71,7 @@ class PseudoTcpEsack : public PseudoTcp {
   uint64_t new_transmissions_ = 0;
   uint64_t retransmissions_ = 0;
   uint32_t highest_selective_end_;
+  size_t resend_allowance_ = 0;  // The segments that the peer's reports may still bring back.
   bool no_delay_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "http/tar_format.h"
 #include "tests/support/byte_pattern.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -243,7 +244,10 @@ TEST_F(TarStreamTest, SkipsAndReportsNamesThatLeadOutside) {
   // Where the backslash divides no path, these are plain names that stay in the root.
   const std::vector<std::string> backslashed = {"..\\up", "a\\..\\..\\up", "\\rooted"};
   if (windows) names.insert(names.end(), backslashed.begin(), backslashed.end());
+  // A peer's names reach a record site that writes a few records a second.
+  test::FakeClock clock;
   for (const std::string& name : names) {
+    clock.Advance(1000);
     const std::string data = name.ends_with('/') ? "" : Pattern(600);
     EXPECT_TRUE(Unpack(test::TarEntry(name, data) + test::TarEntry("./ok", "1") + TarEnd()))
         << name;

@@ -95,11 +95,66 @@ TEST_F(LogTest, RecordsOfSeveralThreadsStayWhole) {
             std::vector<std::string>(4 * kRecordsEach, "[000:000] one two"));
 }
 
+// Whatever a terminal or a viewer might take for a line break or a command, and every byte that is
+// no part of a well-formed character, is written as \xNN; other characters keep their bytes.
 TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
-  LOG(kInfo) << "name a\n[000:000] Error(forged.cc:1): b\r\x1b[2K\t\x7f\xc3\xa9";
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\n[000:000] Error(forged.cc:1): b", "a\\x0a[000:000] Error(forged.cc:1): b"},
+      {"\r\x1b[2K\t\x7f", "\\x0d\\x1b[2K\\x09\\x7f"},
+      {"\xc2\x85 \xc2\x9b"
+       "2K \xc2\x80",
+       "\\xc2\\x85 \\xc2\\x9b2K \\xc2\\x80"},
+      {"\xe2\x80\xa8\xe2\x80\xa9", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+      {"\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80",
+       "\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80"},
+      // A lax decoder reads each of these as a line break, or swallows what follows.
+      {"\xc0\x8a \xe0\x80\x8a \xf0\x80\x80\x8a", "\\xc0\\x8a \\xe0\\x80\\x8a \\xf0\\x80\\x80\\x8a"},
+      {"\xc2"
+       "a \x85 \xed\xa0\x80 \xf4\x90\x80\x80 \xff",
+       "\\xc2a \\x85 \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \\xff"},
+      {"end \xe2\x80", "end \\xe2\\x80"},
+  };
+  for (const auto& [text, written] : cases) {
+    LOG(kInfo) << text;
+    EXPECT_EQ(Take(), "[000:000] " + written + "\n");
+  }
+}
+
+TEST_F(LogTest, ALimitedSiteWritesAFewRecordsASecondAndCountsTheRest) {
+  int built = 0;
+  const auto site = [&] { LOG_LIMITED(kInfo) << "flood " << built++; };
+  for (int i = 0; i < 12; ++i) site();
+  clock_.Advance(999);
+  site();
+  clock_.Advance(1);
+  site();
+  site();
+  EXPECT_EQ(built, 7);
   EXPECT_EQ(
       Take(),
-      "[000:000] name a\\x0a[000:000] Error(forged.cc:1): b\\x0d\\x1b[2K\\x09\\x7f\xc3\xa9\n");
+      "[000:000] flood 0\n[000:000] flood 1\n[000:000] flood 2\n[000:000] flood 3\n"
+      "[000:000] flood 4\n[001:000] 8 more like this\n[001:000] flood 5\n[001:000] flood 6\n");
+
+  // A new destination starts afresh, and what the old one held back is not its business.
+  for (int i = 0; i < 10; ++i) site();
+  LogMessage::LogToStream(&stream_, LogSeverity::kInfo);
+  Take();
+  site();
+  EXPECT_EQ(Take(), "[001:000] flood 10\n");
+}
+
+TEST_F(LogTest, AStreamTakesNoMoreThanItsCapacityAndSaysSoOnce) {
+  constexpr uint64_t kCapacity = 200;
+  LogMessage::LogToStream(&stream_, LogSeverity::kInfo, kCapacity);
+  for (int i = 0; i < 20; ++i) LOG(kInfo) << "record " << i;
+  std::string expected;
+  // Room is kept for the notice, and no record is cut.
+  for (int i = 0; i < 7; ++i) expected += "[000:000] record " + std::to_string(i) + "\n";
+  expected += "[000:000] The log is full: no further record is written to it.\n";
+  EXPECT_EQ(Take(), expected);
+  EXPECT_LE(expected.size(), kCapacity);
+  LOG(kError) << "later";
+  EXPECT_EQ(Take(), "");
 }
 
 TEST(LogNamesTest, NameSeveritiesAndErrors) {

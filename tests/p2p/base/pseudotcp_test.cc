@@ -193,6 +193,20 @@ TEST_P(PseudoTcpTest, ReassemblesOverlapsAndAcknowledgesAGapAtOnce) {
   EXPECT_EQ(Recv(), "abcdefghijk");
 }
 
+// Bytes scattered beyond a gap would otherwise make every arrival cost a move of all that is held.
+TEST_P(PseudoTcpTest, HoldsABoundedNumberOfRangesBeyondAGap) {
+  Open();
+  for (uint32_t i = 1; i <= ReceiveBuffer::kMaxHeldRanges; ++i) {
+    Feed({.seq = 1 + 2 * i, .payload = "x"});
+  }
+  Feed({.seq = 3000, .payload = "lost"});
+  Feed({.seq = 2 + 2 * ReceiveBuffer::kMaxHeldRanges, .payload = "joins the last range"});
+  Feed({.payload = std::string(2999, 'a')});
+  Wait(100);
+  EXPECT_EQ(Last().ack, 3000U);
+  EXPECT_EQ(tcp_->TakeUnread().size(), 2999U);
+}
+
 TEST_P(PseudoTcpTest, DelaysAnAcknowledgementUntilTheSecondSegmentOr100Ms) {
   Open();
   Feed({.payload = "a"});
@@ -410,19 +424,22 @@ TEST_F(PseudoTcpEsackTest, ReportsItsReasonAndWhatItHolds) {
   }
 }
 
-TEST_F(PseudoTcpEsackTest, ContinuesAReportThatDoesNotFit) {
+// However many ranges are held, a segment is answered with one datagram, of those nearest the gap.
+TEST_F(PseudoTcpEsackTest, ReportsTheRangesNearestTheGapThatFitOneDatagram) {
   Open();
-  Scatter(109);
-  ASSERT_THAT(sent_, SizeIs(2));
+  Scatter(300);
+  ASSERT_THAT(sent_, SizeIs(1));
   EXPECT_THAT(sent_[0], SizeIs(24 + 19 + 108 * 8));
-  EXPECT_EQ(Last().payload, "\xFE\0\6"s + Words({219, 7000, clock_.Now(), 218, 219, 1}));
+  EXPECT_EQ(Last().payload.substr(0, 35),
+            "\xFE\1\6"s + Words({601, 7000, clock_.Now(), 1, 3, 1, 5, 1}));
+  EXPECT_EQ(Last().payload.substr(19 + 107 * 8), Words({3 + 2 * 107, 1}));
 }
 
-TEST_F(PseudoTcpEsackTest, AReportThatIsTooLargeIsSentInSmallerPieces) {
+TEST_F(PseudoTcpEsackTest, AReportThatIsTooLargeIsCutToThePath) {
   Open();
   largest_packet_ = 268;
   Scatter(30);
-  EXPECT_THAT(Sent(), ElementsAre(SizeIs(24 + 19 + 20 * 8), SizeIs(24 + 19 + 10 * 8)));
+  EXPECT_THAT(Sent(), ElementsAre(SizeIs(24 + 19 + 20 * 8)));
 }
 
 TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {
@@ -440,6 +457,23 @@ TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {
   }
 }
 
+// A peer that repeats a report of many holes gets one segment for each report, and one for each
+// segment that a report shows to have arrived, not the whole window again every two round trips.
+TEST_F(PseudoTcpEsackTest, RepeatedReportsBringBackNoMoreThanLeftThePath) {
+  Open();
+  Send(100 * kMss);
+  EXPECT_THAT(SentData(), SizeIs(9));
+  constexpr int kReports = 200;
+  size_t resent = 0;
+  for (int i = 0; i < kReports; ++i) {
+    clock_.Advance(2 * kRoundTrip);
+    Report(1, 6, Words({Seq(8), kMss}));
+    for (const uint32_t seq : SentData()) resent += seq < Seq(8) ? 1 : 0;
+  }
+  EXPECT_LE(resent, kReports + 1);
+  EXPECT_GE(resent, kReports);
+}
+
 TEST_F(PseudoTcpEsackTest, AContinuationSpeaksOnlyOfItsOwnStretchAndIsNoDuplicate) {
   Open();
   Send(100 * kMss);
@@ -450,22 +484,33 @@ TEST_F(PseudoTcpEsackTest, AContinuationSpeaksOnlyOfItsOwnStretchAndIsNoDuplicat
   EXPECT_THAT(SentData(), ElementsAre(Seq(4)));
 }
 
+// Half of what was sent is lost, and each report shows one more segment to have arrived: it brings
+// back one segment for itself and one for that, while the window lets one new segment out.
 TEST_F(PseudoTcpEsackTest, SendsNothingNewWhileRepeatsOutnumberFirstTransmissions) {
   Open();
   Send(100 * kMss);
   Sent();
+  uint32_t end = Seq(9);
   const auto mend = [&] {
     clock_.Advance(2 * kRoundTrip);
-    Report(1, 6, Words({Seq(8), kMss}));
-    return SentData();
+    Report(1, 6, Words({Seq(1), kMss, Seq(3), kMss, Seq(5), kMss, Seq(7), end - Seq(7)}));
+    std::vector<uint32_t> sent = SentData();
+    for (const uint32_t seq : sent) end = std::max(end, seq + kMss);
+    return sent;
   };
-  EXPECT_EQ(mend().back(), Seq(9));
-  EXPECT_EQ(mend().back(), Seq(7));
-  EXPECT_EQ(mend().back(), Seq(7));
+  const std::vector<uint32_t> rounds[] = {
+      {Seq(0), Seq(2), Seq(4), Seq(6), Seq(9)},
+      {Seq(0), Seq(2), Seq(4), Seq(10)},
+      {Seq(0), Seq(2), Seq(11)},
+      {Seq(0), Seq(2), Seq(12)},
+      {Seq(0), Seq(2), Seq(13)},
+      {Seq(0), Seq(2)},
+  };
+  for (const std::vector<uint32_t>& round : rounds) EXPECT_EQ(mend(), round);
   // A time-out backs off, and starts the count afresh.
   Wait(0);
   EXPECT_GT(NextClock(), 3 * kRoundTrip);
-  EXPECT_EQ(mend().back(), Seq(12));
+  EXPECT_EQ(mend().back(), Seq(15));
 }
 
 TEST_F(PseudoTcpEsackTest, RangesThatWereNeverSentChangeNothing) {

@@ -193,16 +193,22 @@ TEST_F(SpecialFilesTest, RelativePathsLinksAndDotsNameWhatTheUserMeans) {
 
 // A line break is an ordinary character in a name here. The name is the peer's choice, and reaches
 // the records of both sides.
+// A line feed, Unicode's line separator and NEL: viewers break lines at each.
 TEST_F(SpecialFilesTest, AnItemNameCannotWriteARecordOfItsOwn) {
   const test::CapturedLog records(base::LogSeverity::kError);
-  const std::string name = "a\n[000:000] Error(forged.cc:1): b.bin";
+  const std::string breaks[] = {"\n", "\xe2\x80\xa8", "\xc2\x85"};
+  const std::string forged = "[000:000] Error(forged.cc:1): ";
+  const std::string name =
+      "a" + breaks[0] + forged + "b" + breaks[1] + forged + "c" + breaks[2] + forged + "d.bin";
   alice.folder.Write(name, "data");
   Offer(name);
   bob.engine->Accept(bob.id, bob.folder.Text(), "");
   ExpectDelivered();
-  EXPECT_THAT(records.text(),
-              testing::HasSubstr("]-a\\x0a[000:000] Error(forged.cc:1): b.bin transfer start"));
-  EXPECT_THAT(records.text(), testing::Not(testing::HasSubstr("\n[000:000] Error(forged.cc")));
+  EXPECT_THAT(records.text(), testing::HasSubstr("]-a\\x0a" + forged + "b\\xe2\\x80\\xa8" + forged +
+                                                 "c\\xc2\\x85" + forged + "d.bin transfer start"));
+  for (const std::string& line_break : breaks) {
+    EXPECT_THAT(records.text(), testing::Not(testing::HasSubstr(line_break + forged)));
+  }
 }
 
 TEST_F(SpecialFilesTest, APipeIsNotOpened) {
