@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::string_view kLogFileName = "vorkatel.log";
 constexpr std::string_view kFullNotice = "The log is full: no further record is written to it.\n";
+constexpr std::string_view kLongestTimestamp = "[4294967:295] ";
+// Kept free for the notice and its time stamp, whatever the records before it leave.
+constexpr size_t kFullNoticeRoom = kLongestTimestamp.size() + kFullNotice.size();
 constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
 
 constexpr int kRateWindowMs = 1000;
@@ -103,7 +106,7 @@ std::string ErrorText(LogErrorContext context, int error, const char* module) {
 
 void WriteTimestamp(std::ostream& out) {
   const unsigned elapsed_ms = Time() - settings.start_tick;
-  char text[sizeof "[4294967:295] "];
+  char text[kLongestTimestamp.size() + 1];
   FormatBounded(text, "[%03u:%03u] ", elapsed_ms / 1000, elapsed_ms % 1000);
   out << text;
 }
@@ -155,7 +158,7 @@ void WriteToStream(const std::string& record) {
   // The process may have begun to exit while this thread waited.
   if (!sink.stream || settings.stream_threshold == LogSeverity::kNone || sink.full) return;
   std::string text = record;
-  if (sink.written + record.size() + kFullNotice.size() > sink.capacity) {
+  if (sink.written + record.size() + kFullNoticeRoom > sink.capacity) {
     sink.full = true;
     text.clear();
     if (settings.timestamps) {

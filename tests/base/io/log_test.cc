@@ -166,6 +166,17 @@ TEST_F(LogTest, AStreamTakesNoMoreThanItsCapacityAndSaysSoOnce) {
   EXPECT_LE(expected.size(), kCapacity);
   LOG(kError) << "later";
   EXPECT_EQ(Take(), "");
+
+  // Whatever room the last record leaves, the notice still fits, with its time stamp.
+  for (uint64_t capacity = 100; capacity < 200; ++capacity) {
+    LogMessage::LogToStream(&stream_, LogSeverity::kInfo, capacity);
+    for (int i = 0; i < 20; ++i) LOG(kInfo) << "record " << i;
+    const std::string text = Take();
+    EXPECT_THAT(text,
+                EndsWith("\n[000:000] The log is full: no further record is written to it.\n"))
+        << capacity;
+    EXPECT_LE(text.size(), capacity);
+  }
 }
 
 TEST(LogNamesTest, NameSeveritiesAndErrors) {
