@@ -152,8 +152,8 @@ const SECURITY_ATTRIBUTES* PrivateRights() {
   return descriptor ? &rights : nullptr;
 }
 
-// One that somebody else made, in a folder that others may write, is theirs to read and to fill. A
-// volume that keeps no rights lets everybody do everything with every file anyway.
+// Whatever rights a file has, its owner may give themselves any others. A volume that keeps no
+// rights lets everybody do everything with every file anyway.
 bool IsOwnFile(HANDLE file) {
   DWORD volume_flags = 0;
   if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr,
@@ -187,9 +187,10 @@ DWORD ShareMode(FileShare share) {
   return share == FileShare::kDenyRead ? FILE_SHARE_WRITE : 0;
 }
 
-// The link itself is opened, and refused once it shows what it is, as is a file with a second name
-// or of another owner. Truncating waits until then, since the system would otherwise overwrite the
-// link.
+// The link itself is opened, and refused once it shows what it is, as is a file with a second name.
+// Truncating waits until then, since the system would otherwise overwrite the link. `rights`, for a
+// file that is to be its owner's alone, also refuse one that somebody else made beforehand, in a
+// folder that others may write: it is theirs to read and to fill.
 Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share,
                   const SECURITY_ATTRIBUTES* rights) {
   DWORD disposition = OPEN_ALWAYS;
@@ -207,7 +208,7 @@ Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, 
     errno = info->kind == FileKind::kFile ? EMLINK : EINVAL;
     return nullptr;
   }
-  if (!IsOwnFile(file.get())) {
+  if (rights && !IsOwnFile(file.get())) {
     errno = EACCES;
     return nullptr;
   }
