@@ -233,9 +233,17 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   }));
   alice->SetLogSink(nullptr);
   EXPECT_THAT(found.suffix().str(), StartsWith("<query xmlns=")) << found.str();
+
+  // The server refuses to make her invisible, and tells her so; to Bob she stays as she was.
+  bob.LinesUntil("presence " + alice.full_jid() + " available");
+  alice.Send<CStatusOperator>(JCommand::kSetStatus, [](auto& o) { o.m_show = JShow::kInvisible; });
+  const auto refused = alice.AwaitFailure(JFailure::kSetStatus).As<CStatusOperator>();
+  EXPECT_EQ(refused.m_show, JShow::kInvisible);
+  EXPECT_EQ(refused.m_jid, alice.full_jid());
   alice.Send<CMessageOperator>(JCommand::kMessage,
                                [&](auto& o) { o.m_to = bobs, o.m_body = "still here"; });
-  bob.LinesUntil("message " + alice.full_jid() + " chat still here");
+  EXPECT_THAT(bob.LinesUntil("message " + alice.full_jid() + " chat still here"),
+              Not(Contains(StartsWith("presence " + alice.full_jid()))));
   EXPECT_EQ(alice->GetState(), JState::kOnline);
 
   alice.LogOut();
@@ -417,6 +425,9 @@ TEST(MessagingTest, ARoomIsCreatedJoinedTalkedInAndLeft) {
   bob.Send<CQueryRoomOperator>(JCommand::kRoomInfo, [&](auto& o) { o.m_to = room; });
   EXPECT_EQ(bob.Await<CQueryRoomOperator>(JEvent::kRoomInfo).m_roomName, "The Den");
 
+  // A nickname that is taken keeps him out, and he hears so.
+  enter(bob, "A");
+  EXPECT_EQ(bob.AwaitFailure(JFailure::kRoomPresence).As<CRoomMemberInfo>().m_roomNick, "A");
   enter(bob, "B");
   EXPECT_EQ(occupant(bob, JEvent::kRoomPresence, "A").m_affiliation,
             TProtocolBase::eAffiliation::kOwner);
