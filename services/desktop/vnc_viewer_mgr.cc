@@ -66,24 +66,28 @@ bool CVNCViewerMgr::Init(IVNCManagerSink* sink, const std::string& own_jid) {
 int CVNCViewerMgr::Request(const std::string& peer, VNCSessionKey& key, VNCViewerParam* param) {
   if (param) Terminate(*param);
   const VNCViewerParam copy = param ? *param : VNCViewerParam();
-  return OpenView(peer, key, copy,
-                  [&] { return sessions().Request(peer, key, DescribeRequest(copy).c_str()); });
+  return OpenView(peer, key, copy, [&](VNCSessionKey& made) {
+    return sessions().Request(peer, made, DescribeRequest(copy).c_str());
+  });
 }
 
 int CVNCViewerMgr::Accept(const std::string& peer, const VNCSessionKey& key,
                           VNCViewerParam* param) {
   VNCViewerParam copy = param ? *param : VNCViewerParam();
   Terminate(copy);
-  return OpenView(peer, key, copy,
-                  [&] { return sessions().Accept(peer, key, DescribeAnswer(copy).c_str()); });
+  VNCSessionKey answered = key;
+  return OpenView(peer, answered, copy, [&](VNCSessionKey& given) {
+    return sessions().Accept(peer, given, DescribeAnswer(copy).c_str());
+  });
 }
 
-int CVNCViewerMgr::OpenView(const std::string& peer, const VNCSessionKey& key,
-                            const VNCViewerParam& param, const std::function<int()>& open) {
-  const auto open_here = [&] {
-    if (open() != kDone) return kRefused;
+int CVNCViewerMgr::OpenView(const std::string& peer, VNCSessionKey& key,
+                            const VNCViewerParam& param,
+                            const std::function<int(VNCSessionKey& key)>& open) {
+  const auto open_here = [&](VNCSessionKey& opened) {
+    if (open(opened) != kDone) return kRefused;
     // Whoever agrees to look at a screen must not end up sharing their own.
-    sessions().KeepLocal(key);
+    sessions().KeepLocal(opened);
     return kDone;
   };
   Entry entry = {.peer = peer, .param = std::make_shared<VNCViewerParam>(param)};
