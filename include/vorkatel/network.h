@@ -97,9 +97,13 @@ class IJNetWork {
   // Makes the object's thread ready, which Login does too. 0, or -1 when there can be none.
   virtual int Start() = 0;
 
-  // Sends the commands that were accepted before, and closes the stream; JState::kClosed is
-  // reported then. Also needed after a lost connection, before the next Login. Returns 0.
-  // Observers have been told when it returns; from inside a callback they are told after that.
+  // Sends the commands that were accepted before, and closes the stream. Also needed after a lost
+  // connection, before the next Login. Returns 0.
+  //
+  // It returns before the stream has closed. From kLoggingIn to kOnline, JState::kLoggingOut
+  // holds until JState::kClosed is reported, on the object's thread, and Login returns -1 until
+  // then: a host that logs in again waits for that event first. Session observers have heard
+  // JSessionEvent::kStopped when it returns; from inside a callback, they hear it after that.
   virtual int Signout() = 0;
 
   // Begins to log in; `show` is a JShow and `flags` are JLoginFlag. On success these events follow:
