@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,10 @@
 
 #include "tests/lab/ejabberd.h"
 #include "tests/lab/lab.h"
+#include "tests/lab/process.h"
 #include "tests/lab/prosody.h"
 #include "tests/lab/standard_client.h"
+#include "tests/lab/stream_server.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -185,6 +188,21 @@ TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
 
   server->Restart();
   alice.GoOnline();
+}
+
+// The library sets no limit on a log-in, so a host does: the example gives up on a server that
+// takes the connection and never speaks, and logs out.
+TEST(MessagingTest, TheExampleHostGivesUpOnAServerThatNeverSpeaks) {
+  const lab::StreamServer silent([](lab::Connection& client) {
+    while (!client.Read().empty()) {
+    }
+  });
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(silent.port())});
+  host.WriteLine(Prosody::Password("alice"));
+  EXPECT_TRUE(host.AwaitLine("the log-in took too long", std::chrono::seconds(90)));
+  EXPECT_TRUE(host.AwaitLine("offline"));
+  EXPECT_EQ(host.Finish(), EXIT_FAILURE);
 }
 
 // Bob uses a standard client, which writes what such clients write, and sees what they see.
