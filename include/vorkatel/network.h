@@ -102,8 +102,9 @@ class IJNetWork {
   //
   // It returns before the stream has closed. From kLoggingIn to kOnline, JState::kLoggingOut
   // holds until JState::kClosed is reported, on the object's thread, and Login returns -1 until
-  // then: a host that logs in again waits for that event first. Session observers have heard
-  // JSessionEvent::kStopped when it returns; from inside a callback, they hear it after that.
+  // then: a host that logs in again waits for that event first. When it returns, the observers of
+  // GetMsgNotifier and of GetSessionObjServer have heard that the log-out stops them; from inside
+  // a callback, they hear it after that.
   virtual int Signout() = 0;
 
   // Begins to log in; `show` is a JShow and `flags` are JLoginFlag. On success these events follow:
@@ -128,8 +129,9 @@ class IJNetWork {
   virtual int GetState() = 0;
 
   // Runs a JCommand on the object's thread and waits for that, but not for its answer. It may
-  // overtake posted commands. The caller keeps its own reference on `data`. A time-out of 0 is
-  // none. Returns 0; or -1 for an unknown command, or in a state other than kLoggedIn and kOnline.
+  // overtake posted commands. The caller keeps its own reference on `data`, but for
+  // JCommand::kCustomIq, which takes it over as it does when posted. A time-out of 0 is none.
+  // Returns 0; or -1 for an unknown command, or in a state other than kLoggedIn and kOnline.
   virtual int ExecuteCommand(int command, int parameter, CProtocolInfo* data,
                              int timeout_seconds) = 0;
 
