@@ -2,8 +2,8 @@
 //
 //   example_host JID SERVER [PORT]
 //
-// The first line of its input is the password. Each further line is a command, and the end of the
-// input logs out:
+// The first line of its input is the password. It gives up on a server whose stream does not open
+// within 30 seconds. Each further line is a command, and the end of the input logs out:
 //
 //   say JID TEXT
 //   relay ENTRY            where the relay and STUN servers are, for peers behind NATs

@@ -114,8 +114,8 @@ struct JFailure {
     // Null.
     kRemoveContact = 3,
     // CStatusOperator: the own JID and the show code in force. The server refused the own presence,
-    // which JCommand::kSetStatus sends, as the log-in does and kCameraPresence; some servers refuse
-    // JShow::kInvisible so. Contacts go on seeing the status that the server took last.
+    // which JCommand::kSetStatus sends, and so do the log-in and kCameraPresence; some servers
+    // refuse JShow::kInvisible so. Contacts go on seeing the status that the server took last.
     kSetStatus = 4,
     // CRoomCfgOperator, or null when no request was waiting.
     kConfigureRoom = 5,

@@ -116,6 +116,8 @@ class IJNetWork {
   // JFailure::kTimedOut in place of kRoster, and the rest follows all the same; a roster that comes
   // later still is reported then. A log-in that fails reports one of the failures from
   // JFailure::kConnection on, and ends with kState (kClosed), after which it may be tried again.
+  // The stream may take as long as the server likes to open: a host that wants a limit calls
+  // Signout when its own runs out.
   //
   // Returns 0, also when a log-in is under way or done, and then does nothing. Returns -1 until the
   // previous connection has been logged out of and has closed.
