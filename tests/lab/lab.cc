@@ -1,5 +1,7 @@
 #include "tests/lab/lab.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -31,6 +33,9 @@ constexpr char kReadyStage[] = "ready";
 
 constexpr uint16_t kFirstPort = 7000;
 
+// Owns nothing outside the lab, where a root that starts it maps this user beside itself.
+constexpr uid_t kOtherUser = 1'000'000'000;
+
 void Mount(const fs::path& source, const fs::path& target, const char* type, unsigned long flags,
            const std::string& options = "") {
   CheckSystem(mount(source.c_str(), target.c_str(), type, flags, options.c_str()) == 0,
@@ -59,22 +64,54 @@ void Furnish() {
   CreatePublicSegment();
 }
 
+void WriteTo(const std::string& path, std::string_view content) {
+  std::ofstream file(path);
+  CheckSystem(static_cast<bool>(file << content << std::flush), "write " + path);
+}
+
+// The child has entered a user namespace of its own. Root may map more users than itself there.
+void MapUsers(pid_t child) {
+  const std::string folder = "/proc/" + std::to_string(child) + "/";
+  WriteTo(folder + "setgroups", "deny");
+  WriteTo(folder + "uid_map",
+          "0 0 1\n" + std::to_string(kOtherUser) + ' ' + std::to_string(kOtherUser) + " 1\n");
+  WriteTo(folder + "gid_map", "0 0 1\n");
+}
+
 // Runs this program in its next stage, behind the words of `command`, and gives its exit code.
-int RunStage(const char* stage, std::vector<const char*> command, char** argv) {
+// With `other_user`, the stage runs in a user namespace that also has kOtherUser.
+int RunStage(const char* stage, std::vector<const char*> command, char** argv,
+             bool other_user = false) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   command.push_back(self.c_str());
   while (*++argv) command.push_back(*argv);
   command.push_back(nullptr);
   setenv(kStageVariable, stage, 1);
 
+  int entered[2];
+  int mapped[2];
+  CheckSystem(pipe2(entered, O_CLOEXEC) == 0 && pipe2(mapped, O_CLOEXEC) == 0, "pipe");
   const pid_t child = fork();
   CheckSystem(child >= 0, "fork");
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    char byte = 0;
+    if (other_user && (unshare(CLONE_NEWUSER) != 0 || write(entered[1], &byte, 1) != 1 ||
+                       read(mapped[0], &byte, 1) != 1)) {
+      std::perror("user namespace");
+      _exit(EXIT_FAILURE);
+    }
     execvp(command[0], const_cast<char**>(command.data()));
     std::perror(command[0]);
     _exit(EXIT_FAILURE);
   }
+  if (other_user) {
+    char byte = 0;
+    CheckSystem(read(entered[0], &byte, 1) == 1, "enter a user namespace");
+    MapUsers(child);
+    CheckSystem(write(mapped[1], &byte, 1) == 1, "map the users");
+  }
+  for (const int end : {entered[0], entered[1], mapped[0], mapped[1]}) close(end);
   // The first process of the lab also reaps every orphan.
   int status = 0;
   for (pid_t ended = 0; ended != child;) {
@@ -85,10 +122,12 @@ int RunStage(const char* stage, std::vector<const char*> command, char** argv) {
 }
 
 int RunOutside(char** argv) {
-  return RunStage(kInitStage,
-                  {"unshare", "--map-root-user", "--net", "--mount", "--pid", "--fork",
-                   "--kill-child", "--mount-proc", "--"},
-                  argv);
+  std::vector<const char*> command = {"unshare", "--net",        "--mount",      "--pid",
+                                      "--fork",  "--kill-child", "--mount-proc", "--"};
+  // Without root, only the user's own id can be mapped, and unshare does that.
+  const bool root = geteuid() == 0;
+  if (!root) command.insert(command.begin() + 1, "--map-root-user");
+  return RunStage(kInitStage, command, argv, /*other_user=*/root);
 }
 
 int RunAsInit(char** argv) {
@@ -114,6 +153,14 @@ void Enter(char** argv) {
 
 void AddHostName(const std::string& name, const std::string& ip) {
   std::ofstream(Root() / "hosts", std::ios::app) << ip << ' ' << name << '\n';
+}
+
+std::optional<uid_t> OtherUser() {
+  std::ifstream map("/proc/self/uid_map");
+  for (uid_t inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;) {
+    if (inside == kOtherUser) return kOtherUser;
+  }
+  return std::nullopt;
 }
 
 uint16_t NewPort() {

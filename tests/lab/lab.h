@@ -5,11 +5,14 @@
 
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +39,10 @@ void Enter(char** argv);
 
 // Makes a name resolve, on every host. Names that were not added fail at once.
 void AddHostName(const std::string& name, const std::string& ip = kServerIp);
+
+// A user other than the one that runs the lab, to own files in it. There is one only where root
+// started the lab: a user namespace of anybody else's maps no second user.
+std::optional<uid_t> OtherUser();
 
 // A port that no other server of this process was given.
 uint16_t NewPort();
