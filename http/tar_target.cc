@@ -36,7 +36,10 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   }
   // Its other name may lie anywhere.
   if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
-  // Opened as checked: a link or a second name put there meanwhile is refused too.
+  // Then it is theirs to read and change, and what we add with it.
+  if (!info->own) return Refuse(path, "it is another user's", EACCES);
+  // Opened as checked: a link, a second name or another user's file put there meanwhile is refused
+  // too.
   return OpenAs(path, "abn", file);
 }
 
@@ -46,10 +49,10 @@ bool IsSpelledAs(const Pathname& path) {
   return !Filesystem::NamesIgnoreCase() || Filesystem::StoredName(path) == path.filename();
 }
 
-// An unlisted file that stands where an entry goes, under the entry's own spelling, and is no
-// larger, is what an earlier attempt left. Anything else there is somebody's, and stays.
+// An unlisted file of ours that stands where an entry goes, under the entry's own spelling, and is
+// no larger, is what an earlier attempt left. Anything else there is somebody's, and stays.
 bool IsEarlierAttempt(const Pathname& path, const FileInfo& info, const TarEntry& entry) {
-  return info.kind == FileKind::kFile && info.size <= entry.size && IsSpelledAs(path);
+  return info.kind == FileKind::kFile && info.own && info.size <= entry.size && IsSpelledAs(path);
 }
 
 // Other archives may be unpacked into the same root meanwhile, and the user's files may lie there.
@@ -88,6 +91,8 @@ int TarTarget::EnterFolderOf(std::string_view path) {
     const Pathname entry = Locate(path.substr(0, end));
     const std::optional<FileInfo> info = Filesystem::GetFileInfo(entry, Links::kDoNotFollow);
     if (info && info->kind != FileKind::kFolder) return Refuse(entry, "it is no folder", EACCES);
+    // Its owner could swap what it holds for a link between our look and our write.
+    if (info && !info->own) return Refuse(entry, "the folder is another user's", EACCES);
     int error = 0;
     if (!info && !Filesystem::CreateFolder(Locate(folder), &error)) {
       return Refuse(entry, "the folder cannot be created", error);
@@ -125,7 +130,8 @@ int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
   if (!std::exchange(swept_, true)) DeleteLeftovers(root_, prefix);
   replacement_ = FileReplacement::Begin(Locate(entry.path), root_.folder(), prefix);
   if (!replacement_) return Refuse(root_, "no file can be created", EACCES);
-  return OpenAs(replacement_->path(), "ab", file);
+  // Made a moment ago, but by a name, in a folder that others may be able to write to.
+  return OpenAs(replacement_->path(), "abn", file);
 }
 
 // A replacement that cannot take the old file's place fails the entry.

@@ -33,7 +33,8 @@ FileKind KindOf(mode_t mode) {
 
 std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
   struct statx status;
-  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_NLINK;
+  constexpr unsigned kWanted =
+      STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_NLINK | STATX_UID;
   if (statx(folder, path, flags, kWanted, &status) != 0) return std::nullopt;
   const FileKind kind = KindOf(status.stx_mode);
   return FileInfo{
@@ -42,6 +43,7 @@ std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
       .modify_time = status.stx_mtime.tv_sec,
       .create_time = (status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime).tv_sec,
       .link_count = status.stx_nlink,
+      .own = status.stx_uid == geteuid(),
   };
 }
 
@@ -122,12 +124,20 @@ int OpenFlags(std::string_view mode) {
   return flags;
 }
 
-// Through a second name the file would be somebody else's, and a pipe or a device is no file.
+// Through a second name the file would be somebody else's, and a pipe or a device is no file. A
+// file of another user is theirs to read and change, whatever we write to it.
 bool IsPlainFile(int descriptor) {
   struct stat status;
   if (fstat(descriptor, &status) != 0) return false;
-  if (S_ISREG(status.st_mode) && status.st_nlink == 1) return true;
-  errno = S_ISREG(status.st_mode) ? EMLINK : EINVAL;
+  if (!S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+  } else if (status.st_nlink != 1) {
+    errno = EMLINK;
+  } else if (status.st_uid != geteuid()) {
+    errno = EACCES;
+  } else {
+    return true;
+  }
   return false;
 }
 

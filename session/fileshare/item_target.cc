@@ -24,7 +24,7 @@ class FileTarget final : public ItemTarget {
   ~FileTarget() override { Attach(nullptr); }
 
   // What is resumed must be a file of its own: through a link, or a second name, it would be
-  // somebody else's.
+  // somebody else's, as it is when another user owns it. Such a file fails the item, and stays.
   bool OpenFile() {
     const std::optional<base::FileInfo> info =
         Filesystem::GetFileInfo(path_, base::Links::kDoNotFollow);
@@ -59,10 +59,10 @@ class FileTarget final : public ItemTarget {
 
  private:
   static bool IsPlainFile(const std::optional<base::FileInfo>& info) {
-    return info && info->kind == base::FileKind::kFile && info->link_count == 1;
+    return info && info->kind == base::FileKind::kFile && info->link_count == 1 && info->own;
   }
 
-  // Nor is a link, or a second name, that was put in place since the look.
+  // Nor is a link, a second name or another user's file that was put in place since the look.
   bool WriteTo(const Pathname& path) {
     auto file = std::make_unique<base::FileStream>();
     if (!file->Open(path.pathname(), "ab+n") || !IsPlainFile(file->GetInfo())) return false;

@@ -12,6 +12,7 @@
 #include "base/io/app_folders.h"
 #include "base/io/directory_iterator.h"
 #include "base/io/stream_adapter.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace base {
@@ -97,6 +98,24 @@ TEST_F(LinuxFilesystemTest, AUniqueFileIsNotCreatedThroughADanglingLink) {
     EXPECT_EQ(path.filename(), "name(1)");
   }
   EXPECT_FALSE(folder_.Exists("outside/planted"));
+}
+
+// Another user who may write to the file could read what we write, and change it behind our back.
+TEST_F(LinuxFilesystemTest, AFileOfAnotherUserIsNeverOpenedAsOurOwn) {
+  if (!test::CanGiveAway()) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string theirs = folder_.Write("theirs", "old");
+  ASSERT_TRUE(test::GiveAway(theirs, 0666));
+  EXPECT_FALSE(Filesystem::GetFileInfo(Pathname(theirs)).value().own);
+  EXPECT_TRUE(Filesystem::GetFileInfo(folder_.Path("outside/precious")).value().own);
+  for (const char* mode : {"rbn", "ab+n", "wbn", "w+np"}) {
+    FileStream file;
+    int error = 0;
+    EXPECT_FALSE(file.Open(theirs, mode, &error)) << mode;
+    EXPECT_EQ(error, EACCES) << mode;
+    // Without the letter it is an ordinary file, whoever owns it.
+    EXPECT_TRUE(file.Open(theirs, "rb")) << mode;
+  }
+  EXPECT_EQ(folder_.Read("theirs"), "old");
 }
 
 TEST_F(LinuxFilesystemTest, MovesATreeToAnotherVolumeAsItIs) {
