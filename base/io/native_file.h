@@ -53,9 +53,15 @@ int Duplicate(const std::string& from, const std::string& to, Links links);
 // Each is empty when it cannot be found.
 std::string CurrentFolder();
 std::string TemporaryFolder();
-// A folder in the temporary one that no other user may enter, named `prefix` and more. It is made
-// where it is missing, or where somebody else holds the name.
-std::string PrivateTemporaryFolder(std::string_view prefix);
+// A folder in the temporary one that no other user may enter: `known`, where it still is one or can
+// be made one again, else one named `prefix` and more, made where it is missing. Where somebody
+// else holds that name, it is a fresh one beside it. Its path is empty where another user could
+// change what the temporary folder holds, and so swap ours for something else.
+struct PrivateFolder {
+  std::string path;
+  bool fresh = false;  // Under a name of its own, since somebody else holds the usual one.
+};
+PrivateFolder PrivateTemporaryFolder(std::string_view prefix, const std::string& known);
 std::string AppDataFolder(bool per_user);
 
 // What the local clock showed at that moment. Both are seconds since 1970.

@@ -141,6 +141,23 @@ bool IsPlainFile(int descriptor) {
   return false;
 }
 
+// Only the owner of a folder, and root, may rename what it holds; anybody may where anybody may
+// write to it, unless the sticky bit keeps each entry to its own owner.
+bool IsSafeParent(const std::string& folder) {
+  struct stat status;
+  if (stat(CPath(folder), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  if (status.st_uid != 0 && status.st_uid != geteuid()) return false;
+  return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
+}
+
+// Makes the folder where it is missing, and says whether it is the user's alone.
+bool MakePrivate(const std::string& folder) {
+  mkdir(CPath(folder), S_IRWXU);
+  struct stat status;
+  return lstat(CPath(folder), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 bool MakePlain(int descriptor, std::string_view mode) {
   if (!IsPlainFile(descriptor)) return false;
   if (mode[0] == 'w' && ftruncate(descriptor, 0) != 0) return false;
@@ -251,16 +268,17 @@ std::string TemporaryFolder() {
 }
 
 // The folder is shared by all, so the name may have been taken by somebody else, as a link too.
-std::string PrivateTemporaryFolder(std::string_view prefix) {
-  const std::string own = TemporaryFolder() + '/' + std::string(prefix) + std::to_string(geteuid());
-  struct stat status;
-  if (mkdir(own.c_str(), S_IRWXU) == 0) return own;
-  if (errno == EEXIST && lstat(own.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-      status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
-    return own;
-  }
+// Ours is used by its name later, so the folder that holds it must not let anybody else swap it.
+PrivateFolder PrivateTemporaryFolder(std::string_view prefix, const std::string& known) {
+  const std::string temporary = TemporaryFolder();
+  if (!IsSafeParent(temporary)) return {};
+  const std::string own = temporary + '/' + std::string(prefix) + std::to_string(geteuid());
+  const bool known_here = known.starts_with(temporary + '/') &&
+                          known.find('/', temporary.size() + 1) == std::string::npos;
+  if (known_here && MakePrivate(known)) return {known, known != own};
+  if (MakePrivate(own)) return {own, false};
   std::string fresh = own + "-XXXXXX";
-  return mkdtemp(fresh.data()) ? fresh : "";
+  return mkdtemp(fresh.data()) ? PrivateFolder{fresh, true} : PrivateFolder{};
 }
 
 std::string AppDataFolder(bool per_user) {

@@ -174,7 +174,10 @@ void FileShareSession::SetError(FileShareError error) {
 
 void FileShareSession::Close(bool terminate) {
   if (closed_) return;
-  if (download_) download_->Stop();
+  if (download_) {
+    download_->Stop();
+    base::Filesystem::ReleasePrivateTemporaryFolder(base::Pathname(items_.local_folder));
+  }
   if (server_) server_->Close();
   if (local_access_) local_access_->Close();
   progress_.Stop();
@@ -190,7 +193,7 @@ void FileShareSession::OnSessionState(Session* /*session*/, Session::State state
     case Session::STATE_SENTACCEPT:
       SetState(FS_TRANSFER);
       // No sooner: the sender learns from our answer which engine a channel needs.
-      if (download_) download_->Start();
+      if (download_) StartDownload();
       return;
     case Session::STATE_RECEIVEDACCEPT:
     case Session::STATE_INPROGRESS:
@@ -225,14 +228,20 @@ void FileShareSession::OnInitiate() {
     std::string& name = items_.local_manifest.item(index).name;
     name = MakeLocalName(name);
   }
-  // The temporary folder is everybody's, and what arrives is the user's business alone.
-  if (items_.local_folder.empty()) {
-    base::Pathname temporary;
-    base::Filesystem::GetPrivateTemporaryFolder(&temporary);
-    items_.local_folder = temporary.pathname();
-  }
   offered_ = true;
   SetState(FS_OFFER);
+}
+
+// The temporary folder is everybody's, and what arrives is the user's business alone. The folder of
+// ours in it is chosen only now, right before the first item is written there, so that an offer
+// makes none, and nobody has the time to swap it.
+void FileShareSession::StartDownload() {
+  if (items_.local_folder.empty()) {
+    base::Pathname temporary;
+    if (!base::Filesystem::GetPrivateTemporaryFolder(&temporary)) return Fail(FSE_FILE);
+    items_.local_folder = temporary.pathname();
+  }
+  download_->Start();
 }
 
 // The end of a transfer. The receiver decides whether it is complete, and says so with a

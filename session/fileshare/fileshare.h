@@ -137,6 +137,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
 
   void OnSessionState(Session* session, Session::State state);
   void OnInitiate();
+  void StartDownload();
   void OnPeerEnded(const XmlElements& elements, bool complete);
   bool ServedEverything() const;
   void OnSessionTerminating(Session* session);

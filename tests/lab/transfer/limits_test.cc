@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <list>
+
 #include "tests/lab/transfer/transfers.h"
 
 namespace lab {
@@ -10,6 +13,13 @@ namespace {
 
 using testing::_;
 using testing::ElementsAre;
+
+size_t CountEntries(const fs::path& folder) {
+  return std::distance(fs::recursive_directory_iterator(folder), {});
+}
+
+// The name of the folder that is ours alone in the temporary one.
+std::string OwnFolderName() { return "vorkatel-" + std::to_string(geteuid()); }
 
 void GiveTo(const fs::path& path, uid_t user, fs::perms rights) {
   CheckSystem(lchown(path.c_str(), user, static_cast<gid_t>(-1)) == 0, "chown " + path.string());
@@ -59,6 +69,84 @@ TEST_F(TransferTest, AResumeTakesNoFileOfAnotherUser) {
   EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "file", _));
   EXPECT_EQ(ReadFile(theirs), "ORIGINAL");
   EXPECT_FALSE(fs::exists(inbox_ / "a"));
+}
+
+// The temporary folder is everybody's, and another user may have taken the name of ours in it.
+// Offers that are never accepted must not leave a folder each, nor a stranger's offers fill it.
+TEST_F(TransferTest, OffersMakeNoFolderAndItemsWithoutAPlaceShareOne) {
+  constexpr int kOffers = 1000;
+  const std::optional<uid_t> other = OtherUser();
+  if (!other) GTEST_SKIP() << "only a lab that root started has another user";
+  const fs::path temporary = NewFolder("tmp");
+  fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path taken = temporary / OwnFolderName();
+  fs::create_directory(taken);
+  GiveTo(taken, *other, fs::perms::owner_all);
+  PeerPair pair(Route::kDirect, PeerProgram(),
+                {"env", "TMPDIR=" + temporary.string(), PeerProgram().front()});
+  MakeFile(outbox_ / "a", 10);
+
+  // A few at a time, as many as a receiver lets wait for an answer.
+  constexpr int kAtOnce = 4;
+  for (int i = 0; i < kOffers; i += kAtOnce) {
+    std::list<Transfer> offers;
+    for (int j = 0; j < kAtOnce; ++j) offers.emplace_back(pair.alice, pair.bob, outbox_ / "a");
+    for (const Transfer& offer : offers) pair.bob.Do({"decline", offer.key, ""});
+    for (const Transfer& offer : offers) offer.EndOf(pair.alice);
+  }
+  EXPECT_EQ(CountEntries(temporary), 1u);
+
+  for (int i = 0; i < 2; ++i) {
+    const Transfer transfer(pair.alice, pair.bob, outbox_ / "a");
+    pair.bob.Do({"accept", transfer.key, "", "", ""});
+    ASSERT_THAT(transfer.EndOf(pair.bob), ElementsAre("complete", "none", _));
+    const fs::path saved = pair.bob.Take({"saved", transfer.key}).value().at(0);
+    EXPECT_EQ(saved.parent_path().parent_path(), temporary);
+    EXPECT_EQ(Hashes(saved), Hashes(transfer.item));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temporary), {}), 2);
+}
+
+// Where others may change what the temporary folder holds, our folder in it could be swapped for a
+// link between the look and the write, and the item would land wherever that leads.
+TEST_F(TransferTest, NoItemIsWrittenWhereAnotherUserCouldSwapItsFolder) {
+  struct Parent {
+    const char* name;
+    bool theirs;
+    fs::perms rights;
+  };
+  constexpr fs::perms kReadable = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+  const Parent parents[] = {
+      {"anybody may write to it", false, fs::perms::all},
+      {"another user owns it", true, kReadable},
+  };
+  const std::optional<uid_t> other = OtherUser();
+  const fs::path temporary = NewFolder("tmp");
+  const fs::path elsewhere = NewFolder("elsewhere");
+  PeerPair pair(Route::kDirect, PeerProgram(),
+                {"env", "TMPDIR=" + temporary.string(), PeerProgram().front()});
+  MakeFile(outbox_ / "a", 10);
+  int swaps = 0;
+  for (const Parent& parent : parents) {
+    if (parent.theirs && !other) continue;
+    SCOPED_TRACE(parent.name);
+    GiveTo(temporary, parent.theirs ? *other : geteuid(), parent.rights);
+    const Transfer transfer(pair.alice, pair.bob, outbox_ / "a");
+    // What the other user does: our folder, if there is one yet, goes, and a link takes its name.
+    const fs::path own = temporary / OwnFolderName();
+    if (fs::exists(fs::symlink_status(own))) {
+      fs::rename(own, temporary / ("moved-" + std::to_string(++swaps)));
+    }
+    fs::create_directory_symlink(elsewhere, own);
+    pair.bob.Do({"accept", transfer.key, "", "", ""});
+
+    EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "file", _));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::remove(own);
+  }
+  if (!other) GTEST_SKIP() << "only a lab that root started has another user to own the folder";
 }
 
 }  // namespace
