@@ -15,6 +15,11 @@ using base::Filesystem;
 using base::Pathname;
 using base::StreamResult;
 
+// Entries that take no bytes are bounded too: each would cost an inode for half a kilobyte on the
+// wire. An honest folder has far fewer than this, besides one for each block of its bytes.
+constexpr uint64_t kEntriesOfAnyFolder = 65'536;
+constexpr uint32_t kBytesPerEntry = 512;
+
 // A file is appended to. One that has to start over is written beside the old one, and takes its
 // place only when it is whole.
 class FileTarget final : public ItemTarget {
@@ -114,6 +119,7 @@ class FolderTarget final : public ItemTarget {
     archive->RenameTopFolder(name_, local_name_);
     archive->AddFilter(local_name_ + '/');
     archive->set_listing(listing_);
+    archive->set_entry_limit(kEntriesOfAnyFolder + size_ / kBytesPerEntry);
     if (!archive->Open(path(), /*read=*/false)) return false;
     archive->SignalNextEntry.Connect(this, &FolderTarget::OnNextEntry);
     archive_ = archive.get();

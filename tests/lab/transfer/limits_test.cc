@@ -26,17 +26,32 @@ void GiveTo(const fs::path& path, uid_t user, fs::perms rights) {
   fs::permissions(path, rights);
 }
 
-// The sender's folder grows after the offer, as a hostile sender's would.
+// The sender's folder grows after the offer, as a hostile sender's would: by bytes, or by entries
+// that take none.
 TEST_F(TransferTest, AFolderTakesNoMoreThanItsOfferedSize) {
+  constexpr size_t kEntries = 65'537;
+  const std::function<void(const fs::path&)> growths[] = {
+      [](const fs::path& folder) { MakeFile(folder / "grown", 64 * kMebibyte); },
+      [](const fs::path& folder) {
+        fs::create_directory(folder / "grown");
+        for (size_t i = 0; i < kEntries; ++i) WriteFile(folder / "grown" / std::to_string(i), "");
+      },
+  };
   PeerPair pair(Route::kDirect);
-  MakeFile(outbox_ / "d" / "small", 1);
-  const Transfer transfer(pair.alice, pair.bob, outbox_ / "d");
-  MakeFile(outbox_ / "d" / "grown", 64 * kMebibyte);
-  pair.bob.Do({"accept", transfer.key, inbox_ / "d", "", ""});
+  for (const auto& grow : growths) {
+    fs::remove_all(outbox_);
+    fs::remove_all(inbox_);
+    fs::create_directory(inbox_);
+    MakeFile(outbox_ / "d" / "small", 1);
+    const Transfer transfer(pair.alice, pair.bob, outbox_ / "d");
+    grow(outbox_ / "d");
+    pair.bob.Do({"accept", transfer.key, inbox_ / "d", "", ""});
 
-  EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "transfer", _));
-  EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("remote-cancel", "none", _));
-  EXPECT_LE(TotalSize(inbox_), 1u);
+    EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "transfer", _));
+    EXPECT_THAT(transfer.EndOf(pair.alice), ElementsAre("remote-cancel", "none", _));
+    EXPECT_LE(TotalSize(inbox_), 1u);
+    EXPECT_LE(CountEntries(inbox_), kEntries);
+  }
 }
 
 // Whoever could write into the receiver's folder could have put a link at the path to resume.
