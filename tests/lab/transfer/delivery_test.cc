@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/text/utf.h"
 #include "tests/lab/transfer/transfers.h"
 
 namespace lab {
@@ -81,6 +82,18 @@ TEST_F(TransferTest, AFolderOfAwkwardNamesArrivesWhole) {
   Transfer transfer(pair.alice, pair.bob, MakeAwkwardFolder(outbox_ / "awkward"));
   transfer.Accept(inbox_);
   transfer.ExpectWhole();
+
+  // A name that is no text stays as it is on both disks, and reaches both hosts as UTF-8.
+  for (Peer* peer : {&pair.alice, &pair.bob}) {
+    SCOPED_TRACE(peer->jid());
+    std::vector<std::string> names;
+    while (const auto entry = peer->Take({"entry", transfer.key})) names.push_back(entry->at(0));
+    while (const auto progress = peer->Take({"progress", transfer.key})) {
+      names.push_back(progress->at(2));
+    }
+    EXPECT_THAT(names, testing::Contains(testing::EndsWith("\xEF\xBF\xBD")));
+    for (const std::string& name : names) EXPECT_TRUE(base::IsValidUtf8(name)) << name;
+  }
 }
 
 TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich) {
