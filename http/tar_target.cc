@@ -102,12 +102,15 @@ int TarTarget::EnterFolderOf(std::string_view path) {
   return 0;
 }
 
-// What stands at the entry's path decides, in this order:
+// What stands at the entry's path decides. The first row that fits is the only one:
 //
-//   the listed file        appended to, when the entry is no smaller and it is still that file
-//   nothing                the entry's file is created
-//   an earlier attempt     replaced, once the entry is whole
-//   anything else          stays, and the entry goes beside it under a numbered name
+//   a listed file, and the      appended to while it is still the file that was listed, of ours
+//   entry is no smaller         and with one name; else the entry is refused (EIO, EACCES), for
+//                               only its tail comes. A listed file that is larger is another one,
+//                               the whole entry comes, and the rows below decide
+//   nothing                     the entry's file is created
+//   an earlier attempt          replaced, once the entry is whole
+//   anything else               stays, and the entry goes beside it under a numbered name
 int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size,
                         FileStream& file) {
   Pathname path = Locate(entry.path);
@@ -134,7 +137,9 @@ int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
   return OpenAs(replacement_->path(), "abn", file);
 }
 
-// A replacement that cannot take the old file's place fails the entry.
+// A replacement that cannot take the old file's place fails the entry. Commit says where the new
+// file is: at the old one's path once it has taken its place; still under its own name where the
+// old one has gone but the move failed; nowhere where the old one had to stay.
 int TarTarget::FinishFile() {
   const std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
   if (!replacement) return 0;

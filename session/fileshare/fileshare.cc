@@ -249,7 +249,9 @@ void FileShareSession::StartDownload() {
 // "terminate" after every item has gone out means the same. Either side fails a transfer in which a
 // folder lacks entries, even when every item has been saved; the receiver's note names them.
 
-// The peer has rejected the offer, or ended the session.
+// The peer has rejected the offer, or ended the session. `complete` holds only for a sender in
+// FS_TRANSFER (ServedEverything), and a sender made its server in Share, which lives as long as
+// this object: so server_ is there to ask.
 void FileShareSession::OnPeerEnded(const XmlElements& elements, bool complete) {
   if (IsFinal(state_)) return;
   note_ = ReadNote(elements);
@@ -267,7 +269,7 @@ void FileShareSession::OnSessionTerminating(Session* /*session*/) {
 }
 
 // A receiver that knows of omissions would not have said this. It ends the session itself, when it
-// no longer relays anything to us.
+// no longer relays anything to us. Only a sender gets here, so server_ is there.
 void FileShareSession::OnPeerComplete() {
   if (FailForOmissions(server_->left_out())) return;
   SetState(FS_COMPLETE, Ending::kStayOpen);
