@@ -118,6 +118,34 @@ TEST_F(LinuxFilesystemTest, AFileOfAnotherUserIsNeverOpenedAsOurOwn) {
   EXPECT_EQ(folder_.Read("theirs"), "old");
 }
 
+// Each call would otherwise leave a folder behind where somebody else holds the usual name.
+TEST_F(LinuxFilesystemTest, ThePrivateTemporaryFolderIsChosenOnceAndAFreshOneGoesWhenEmpty) {
+  const ScopedVariable temporary("TMPDIR", folder_.Text("tmp"));
+  ASSERT_EQ(mkdir(folder_.Text("tmp").c_str(), 01777), 0);
+  const std::string usual = folder_.Text("tmp/vorkatel-" + std::to_string(geteuid()));
+  ASSERT_EQ(mkdir(usual.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // Whoever may enter it, it is not ours alone.
+  Pathname first;
+  Pathname again;
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&first));
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&again));
+  EXPECT_EQ(again, first);
+  EXPECT_NE(first.pathname(), usual + '/');
+
+  Filesystem::ReleasePrivateTemporaryFolder(first);
+  EXPECT_FALSE(Filesystem::FileExists(first));
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&again));
+  EXPECT_EQ(again, first);
+  test::WriteFile(first.pathname() + "item", "x");
+  Filesystem::ReleasePrivateTemporaryFolder(first);
+  EXPECT_TRUE(Filesystem::FileExists(first));
+  EXPECT_EQ(test::ReadFile(first.pathname() + "item"), "x");
+
+  // Where anybody may swap what the temporary folder holds, there is none.
+  ASSERT_EQ(chmod(folder_.Text("tmp").c_str(), 0777), 0);
+  EXPECT_FALSE(Filesystem::GetPrivateTemporaryFolder(&again));
+}
+
 TEST_F(LinuxFilesystemTest, MovesATreeToAnotherVolumeAsItIs) {
   const ScopedVariable in_memory("TMPDIR", "/dev/shm");
   const test::TempFolder other;
