@@ -25,7 +25,7 @@ bool IsAllowedName(std::string_view name);
 
 // Sets errno and gives null on failure, also for a folder. Child processes do not inherit the file.
 // An 'x' in the mode demands that nothing exists under that name, an 'n' opens only a regular file
-// with that one name that belongs to the effective user, where the system keeps owners (it fails
+// with that one name that belongs to the effective user, on Windows whoever owns it (it fails
 // with ELOOP where the last name of the path is a link and with EACCES for another user's file, and
 // truncates nothing else), and a 'p' creates a file that only its owner may read, where the system
 // lets a file have rights of its own.
