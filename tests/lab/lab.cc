@@ -155,7 +155,7 @@ void AddHostName(const std::string& name, const std::string& ip) {
   std::ofstream(Root() / "hosts", std::ios::app) << ip << ' ' << name << '\n';
 }
 
-std::optional<uid_t> OtherUser() {
+std::optional<uint32_t> OtherUser() {
   std::ifstream map("/proc/self/uid_map");
   for (uid_t inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;) {
     if (inside == kOtherUser) return kOtherUser;

@@ -5,8 +5,6 @@
 
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +40,8 @@ void AddHostName(const std::string& name, const std::string& ip = kServerIp);
 
 // A user other than the one that runs the lab, to own files in it. There is one only where root
 // started the lab: a user namespace of anybody else's maps no second user.
-std::optional<uid_t> OtherUser();
+// Its id, as a uid_t. Windows programs of the lab know no such user.
+std::optional<uint32_t> OtherUser();
 
 // A port that no other server of this process was given.
 uint16_t NewPort();

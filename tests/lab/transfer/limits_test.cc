@@ -71,7 +71,7 @@ TEST_F(TransferTest, AResumeFollowsNoLinkAtItsPath) {
 
 // Or a file of their own, that anybody may write, to read what arrives or to change it.
 TEST_F(TransferTest, AResumeTakesNoFileOfAnotherUser) {
-  const std::optional<uid_t> other = OtherUser();
+  const std::optional<uint32_t> other = OtherUser();
   if (!other) GTEST_SKIP() << "only a lab that root started has another user";
   PeerPair pair(Route::kDirect);
   WriteFile(outbox_ / "a", "ORIGINALXY");
@@ -90,7 +90,7 @@ TEST_F(TransferTest, AResumeTakesNoFileOfAnotherUser) {
 // Offers that are never accepted must not leave a folder each, nor a stranger's offers fill it.
 TEST_F(TransferTest, OffersMakeNoFolderAndItemsWithoutAPlaceShareOne) {
   constexpr int kOffers = 1000;
-  const std::optional<uid_t> other = OtherUser();
+  const std::optional<uint32_t> other = OtherUser();
   if (!other) GTEST_SKIP() << "only a lab that root started has another user";
   const fs::path temporary = NewFolder("tmp");
   fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
@@ -137,7 +137,7 @@ TEST_F(TransferTest, NoItemIsWrittenWhereAnotherUserCouldSwapItsFolder) {
       {"anybody may write to it", false, fs::perms::all},
       {"another user owns it", true, kReadable},
   };
-  const std::optional<uid_t> other = OtherUser();
+  const std::optional<uint32_t> other = OtherUser();
   const fs::path temporary = NewFolder("tmp");
   const fs::path elsewhere = NewFolder("elsewhere");
   PeerPair pair(Route::kDirect, PeerProgram(),
