@@ -121,6 +121,28 @@ TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich
   EXPECT_EQ(Hashes(transfer.saved), expected);
 }
 
+// Each byte of a name that is no UTF-8 is shown as three, and the list must still fit its bound.
+constexpr size_t kTarMaxPath = 255;
+
+TEST_F(TransferTest, ALongListOfWhatIsLeftOutNamesAHundredAndSaysThereAreMore) {
+  PeerPair pair(Route::kDirect);
+  const fs::path folder = outbox_ / "lacking";
+  // A folder whose path the archive can hold, and a file in it whose path it cannot.
+  for (int i = 0; i <= 100; ++i) {
+    std::string parent = std::to_string(i);
+    parent.resize(kTarMaxPath - folder.filename().string().size() - 2, '\xff');
+    MakeFile(folder / parent / std::string(255, '\xff'), 1);
+  }
+  Transfer transfer(pair.alice, pair.bob, folder);
+  transfer.Accept(inbox_);
+  const Words end = transfer.EndOf(pair.bob);
+  EXPECT_THAT(end, ElementsAre("failure", "file", _));
+  const std::optional<std::set<std::string>> left_out = LeftOut(end.at(2));
+  ASSERT_TRUE(left_out);
+  EXPECT_EQ(left_out->size(), 101u);
+  EXPECT_TRUE(left_out->contains("..."));
+}
+
 TEST_F(TransferTest, ALongNameThatIsTakenIsNumberedWithinTheLimitOfAName) {
   struct Case {
     std::string name;
