@@ -1,7 +1,6 @@
 #include "tests/lab/lab.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -69,19 +68,26 @@ void WriteTo(const std::string& path, std::string_view content) {
   CheckSystem(static_cast<bool>(file << content << std::flush), "write " + path);
 }
 
-// The child has entered a user namespace of its own. Root may map more users than itself there.
-void MapUsers(pid_t child) {
-  const std::string folder = "/proc/" + std::to_string(child) + "/";
+// The process has entered a user namespace of its own. Root may map more users than itself there.
+void MapUsers(pid_t process) {
+  const std::string folder = "/proc/" + std::to_string(process) + "/";
   WriteTo(folder + "setgroups", "deny");
   WriteTo(folder + "uid_map",
           "0 0 1\n" + std::to_string(kOtherUser) + ' ' + std::to_string(kOtherUser) + " 1\n");
   WriteTo(folder + "gid_map", "0 0 1\n");
 }
 
+// The descriptors through which the first process of the lab says that it is there, and then hears
+// that its users are mapped. It waits in a shell: unshare may not enter a user namespace from a
+// process with threads, as a sanitizer's runtime has them.
+constexpr int kMappedDescriptor = 3;
+constexpr int kEnteredDescriptor = 4;
+constexpr char kAwaitMaps[] = R"(echo >&4 && read -r mapped <&3 && exec "$0" "$@" 3<&- 4>&-)";
+
 // Runs this program in its next stage, behind the words of `command`, and gives its exit code.
-// With `other_user`, the stage runs in a user namespace that also has kOtherUser.
+// With `map_users`, the command has made a user namespace and runs kAwaitMaps in it.
 int RunStage(const char* stage, std::vector<const char*> command, char** argv,
-             bool other_user = false) {
+             bool map_users = false) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   command.push_back(self.c_str());
   while (*++argv) command.push_back(*argv);
@@ -95,23 +101,24 @@ int RunStage(const char* stage, std::vector<const char*> command, char** argv,
   CheckSystem(child >= 0, "fork");
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    char byte = 0;
-    if (other_user && (unshare(CLONE_NEWUSER) != 0 || write(entered[1], &byte, 1) != 1 ||
-                       read(mapped[0], &byte, 1) != 1)) {
-      std::perror("user namespace");
+    if (map_users &&
+        (dup2(mapped[0], kMappedDescriptor) < 0 || dup2(entered[1], kEnteredDescriptor) < 0)) {
       _exit(EXIT_FAILURE);
     }
     execvp(command[0], const_cast<char**>(command.data()));
     std::perror(command[0]);
     _exit(EXIT_FAILURE);
   }
-  if (other_user) {
+  close(entered[1]);
+  close(mapped[0]);
+  if (map_users) {
     char byte = 0;
     CheckSystem(read(entered[0], &byte, 1) == 1, "enter a user namespace");
     MapUsers(child);
-    CheckSystem(write(mapped[1], &byte, 1) == 1, "map the users");
+    CheckSystem(write(mapped[1], "\n", 1) == 1, "map the users");
   }
-  for (const int end : {entered[0], entered[1], mapped[0], mapped[1]}) close(end);
+  close(entered[0]);
+  close(mapped[1]);
   // The first process of the lab also reaps every orphan.
   int status = 0;
   for (pid_t ended = 0; ended != child;) {
@@ -126,8 +133,9 @@ int RunOutside(char** argv) {
                                       "--fork",  "--kill-child", "--mount-proc", "--"};
   // Without root, only the user's own id can be mapped, and unshare does that.
   const bool root = geteuid() == 0;
-  if (!root) command.insert(command.begin() + 1, "--map-root-user");
-  return RunStage(kInitStage, command, argv, /*other_user=*/root);
+  command.insert(command.begin() + 1, root ? "--user" : "--map-root-user");
+  if (root) command.insert(command.end(), {"sh", "-c", kAwaitMaps});
+  return RunStage(kInitStage, command, argv, /*map_users=*/root);
 }
 
 int RunAsInit(char** argv) {
