@@ -45,7 +45,8 @@ class SocketDispatcher final : public PhysicalSocket, private Dispatcher {
   uint32_t id_ = 0;  // 0 while closed.
   int close_error_ = SocketError::kNone;
 
-  // Three masks of events, under `mutex_` for the sake of a SendTo from another thread:
+  // Three masks of events, each moved under `mutex_`. That makes no call from another thread safe:
+  // only the owner's thread may send, close or create the socket anew (PhysicalSocket says why).
   //
   //   armed_    asked for by a socket call and not yet signalled: OnEvent passes on these alone
   //   watched_  what the poller watches: all that is armed, and perhaps what was armed before

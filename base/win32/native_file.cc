@@ -397,8 +397,10 @@ std::string TemporaryFolder() {
   return folder.size() < MAX_PATH ? win32::Narrow(folder) : "";
 }
 
-// Each user has a temporary folder of their own.
-std::string PrivateTemporaryFolder(std::string_view /*prefix*/) { return TemporaryFolder(); }
+// Each user has a temporary folder of their own, which no other user may enter or change.
+PrivateFolder PrivateTemporaryFolder(std::string_view /*prefix*/, const std::string& /*known*/) {
+  return {TemporaryFolder()};
+}
 
 std::string AppDataFolder(bool per_user) {
   wchar_t path[MAX_PATH];

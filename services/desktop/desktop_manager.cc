@@ -124,12 +124,12 @@ std::shared_ptr<VNCServerManage> DesktopManager::server() const {
 
 // On the signaling thread, where the session raises its events, so none can come before its entry.
 // An entry that this one replaces is let go of on the caller's thread, with `entry`.
-int DesktopManager::Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
-                         const std::function<int()>& open) {
+int DesktopManager::Open(VNCSessionKey& key, Entry entry, Conflict conflict,
+                         const std::function<int(VNCSessionKey& key)>& open) {
   int result = kRefused;
   P2pTrans::Invoke([&](P2pTrans&) {
     if (!MayOpen(key, entry, conflict)) return;
-    result = open();
+    result = open(key);
     if (result != kDone) return;
     const std::lock_guard lock(mutex_);
     std::swap(state_.entries[key], entry);

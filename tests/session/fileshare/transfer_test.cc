@@ -577,7 +577,8 @@ TEST_F(FileTransferTest, AnOfferMayBeAcceptedBeforeTheTransportIsChosen) {
   alice.folder.Write("a", Pattern(100'000));
   bob.on_event = [&](const std::string& event) {
     if (event != "offer") return;
-    EXPECT_TRUE(base::Filesystem::IsTemporaryPath(base::Pathname(bob.share()->local_folder())));
+    // No folder is chosen for an offer before it is accepted.
+    EXPECT_EQ(bob.share()->local_folder(), "");
     bob.share()->set_local_folder(bob.folder.Text());
     bob.share()->Accept();
   };
