@@ -281,20 +281,24 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
   }
 }
 
-// At the bound, the worst connection that carries nothing makes room; where all of them are
-// writable, the newcomer waits for one of them to fail.
+// At the bound, the worst connection that has had its check and carries nothing makes room, at
+// once, so that a burst of candidates costs no more than the bound. Where none has, the newcomer
+// waits for one to.
 bool P2PTransportChannel::MakeRoomForConnection() {
   size_t live = 0;
   Connection* worst = nullptr;
   for (Connection* connection : connections_) {
     if (IsDying(*connection)) continue;
     ++live;
-    if (connection == best_connection_ || connection->writable()) continue;
+    const bool had_its_chance =
+        connection->last_ping_sent() || connection->write_state() == WriteState::kTimedOut;
+    if (connection == best_connection_ || connection->writable() || !had_its_chance) continue;
     if (!worst || IsBetterConnection(worst, connection)) worst = connection;
   }
   if (live < kMaxConnections) return true;
   if (!worst) return false;
   worst->Destroy();
+  std::erase(connections_, worst);
   return true;
 }
 

@@ -178,7 +178,7 @@ TEST_F(ChannelTest, NeitherSideStepsItsGenerationIntoEndlessConnections) {
     candidate.generation = generation;
     channel_.OnCandidate(candidate);
   }
-  sim_.RunFor(0);
+  // Not even for a moment, since each costs every later candidate a look.
   EXPECT_LE(channel_.connections().size(), kFew);
 
   --generation;
