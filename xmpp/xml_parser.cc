@@ -16,6 +16,10 @@ static_assert(kXmlIncorrectEncoding == XML_ERROR_INCORRECT_ENCODING);
 
 constexpr std::string_view kPrefixDeclaration = "xmlns:";
 
+// The stream is UTF-8, as is every document that we read; told so, expat follows no declaration of
+// another encoding.
+constexpr char kEncoding[] = "UTF-8";
+
 constexpr size_t kKeptUnfinishedBytes = 64 * 1024;
 
 // Expat keeps some hundred bytes for each element that is open, so three bytes of input that open
@@ -69,7 +73,7 @@ void XmlParser::ParseXml(XmlParseHandler* handler, std::string_view text) {
 }
 
 XmlParser::XmlParser(XmlParseHandler* handler)
-    : expat_(XML_ParserCreate(nullptr)), handler_(handler) {
+    : expat_(XML_ParserCreate(kEncoding)), handler_(handler) {
   Configure();
 }
 
@@ -77,7 +81,9 @@ XmlParser::~XmlParser() { XML_ParserFree(expat_); }
 
 bool XmlParser::Parse(std::string_view bytes, bool is_final) {
   if (error_sent_) return false;
-  if (is_final) {
+  if (!BeginsAsUtf8(bytes)) {
+    context_.RaiseError(kXmlIncorrectEncoding);
+  } else if (is_final) {
     unfinished_ += bytes;
     Feed(unfinished_, is_final);
     ForgetUnfinished();
@@ -94,6 +100,18 @@ bool XmlParser::Parse(std::string_view bytes, bool is_final) {
   error_sent_ = true;
   handler_->Error(context_, context_.RaisedError());
   return false;
+}
+
+// Expat takes a document for UTF-16 by its first two bytes, whatever encoding it was given: a byte
+// order mark, or a zero in either. In UTF-8 none of them can begin a document, and the scanner of
+// markup boundaries would read UTF-16 by its bytes, wrongly.
+bool XmlParser::BeginsAsUtf8(std::string_view bytes) {
+  for (; leading_bytes_ < kLeadingBytes && !bytes.empty(); ++leading_bytes_) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (byte == 0 || (leading_bytes_ == 0 && (byte == 0xFE || byte == 0xFF))) return false;
+    bytes.remove_prefix(1);
+  }
+  return true;
 }
 
 void XmlParser::Feed(std::string_view bytes, bool is_final) {
@@ -113,14 +131,15 @@ void XmlParser::ForgetUnfinished() {
 }
 
 void XmlParser::Reset() {
-  if (!XML_ParserReset(expat_, nullptr)) {
+  if (!XML_ParserReset(expat_, kEncoding)) {
     XML_ParserFree(expat_);
-    expat_ = XML_ParserCreate(nullptr);
+    expat_ = XML_ParserCreate(kEncoding);
   }
   Configure();
   context_.Reset();
   error_sent_ = false;
   open_elements_ = 0;
+  leading_bytes_ = 0;
   boundary_.Reset();
   ForgetUnfinished();
 }

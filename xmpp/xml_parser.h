@@ -1,4 +1,5 @@
-// Drives expat over a byte stream that arrives in pieces, and resolves namespace prefixes. A parser
+// Drives expat over a byte stream that arrives in pieces, and resolves namespace prefixes. Every
+// document is UTF-8: one that begins or declares itself as another encoding is an error. A parser
 // and its handler belong to one thread; the handler neither feeds, resets nor destroys the parser.
 
 #pragma once
@@ -80,6 +81,7 @@ class XmlParser {
   };
 
   void Configure();
+  bool BeginsAsUtf8(std::string_view bytes);
   void Feed(std::string_view bytes, bool is_final);
   void ForgetUnfinished();
   void OnStartTag(const char* name, const char** attributes);
@@ -98,6 +100,9 @@ class XmlParser {
   XmlParseHandler* const handler_;
   bool error_sent_ = false;
   size_t open_elements_ = 0;
+  // Of the document's first bytes, which tell its encoding, those seen so far.
+  static constexpr size_t kLeadingBytes = 2;
+  size_t leading_bytes_ = 0;
   MarkupBoundary boundary_;
   std::string unfinished_;  // Bytes of markup whose end has not come yet.
 };

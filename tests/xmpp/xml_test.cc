@@ -11,6 +11,7 @@ namespace xmpp {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace std::string_literals;
 
 constexpr QName kA{"", "a"};
 constexpr QName kB{"", "b"};
@@ -127,7 +128,7 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
     std::vector<int> errors;
   };
   const struct {
-    const char* text;
+    std::string text;
     int error;
   } kCases[] = {
       {"<p:a/>", 2},
@@ -139,6 +140,12 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
       {"<?xml version='1.1'?><a/>", 2},
       {"<?xml version='1.0' standalone='no'?><a/>", 2},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", 19},
+      // What expat would read as UTF-16, whatever it was told: a byte order mark, or a zero.
+      {"\xFF\xFE<\0a\0/\0>\0"s, 19},
+      {"\xFE\xFF\0<\0a\0/\0>"s, 19},
+      {"<\0a\0/\0>\0"s, 19},
+      {"\0<\0a\0/\0>"s, 19},
+      {"\xEF\xBB\xBF\xFF\xFE<\0a\0/\0>\0"s, 4},
       {"", 3},
       {"<a>", 3},
       {"<a></b>", 7},
