@@ -1,5 +1,6 @@
 #include "xmpp/xmlns_stack.h"
 
+#include "base/io/check.h"
 #include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
@@ -14,8 +15,19 @@ constexpr size_t kAbbreviationLength = 3;
 // Few enough to be searched faster one by one than through an index.
 constexpr size_t kScannedDeclarations = 16;
 
+// Up to this many, a debug build scans the declarations at each lookup and checks the index
+// against that; beyond, it checks only each declaration as it is indexed, so that a stanza of many
+// costs no more to check than to parse.
+constexpr size_t kFullyCheckedDeclarations = 64;
+
 bool IsReserved(std::string_view prefix) {
   return !prefix.empty() && base::StartsWithIgnoreCase(prefix, STR_XML);
+}
+
+// Until a declaration says otherwise, the empty prefix stands for no namespace.
+std::optional<std::string_view> Undeclared(std::string_view prefix) {
+  if (prefix.empty()) return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -61,8 +73,9 @@ void XmlnsStack::Reset() {
   lookup_.reset();
 }
 
-// The default namespace and the reserved prefixes are never written for a declaration, and one
-// that a later declaration of its prefix hides is not either.
+// Whether the printer may write the prefix of a declaration at all: the default namespace has
+// none, and a reserved prefix stands for nothing. That a later declaration of the same prefix
+// hides it is for Index and Unindex to keep.
 bool XmlnsStack::IsWritten(const Declaration& declaration) {
   return !declaration.prefix.empty() && !IsReserved(declaration.prefix);
 }
@@ -70,15 +83,19 @@ bool XmlnsStack::IsWritten(const Declaration& declaration) {
 void XmlnsStack::Index(size_t at) {
   const Declaration& declaration = declarations_[at];
   std::vector<size_t>& same_prefix = lookup_->by_prefix[declaration.prefix];
-  if (!IsWritten(declaration)) return same_prefix.push_back(at);
-  if (!same_prefix.empty()) {
-    const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
-    const auto hidden = lookup_->written_by_ns.find(hidden_ns);
-    hidden->second.erase(same_prefix.back());
-    if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
+  if (IsWritten(declaration)) {
+    if (!same_prefix.empty()) {
+      const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
+      const auto hidden = lookup_->written_by_ns.find(hidden_ns);
+      hidden->second.erase(same_prefix.back());
+      if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
+    }
+    lookup_->written_by_ns[declaration.ns].insert(at);
   }
   same_prefix.push_back(at);
-  lookup_->written_by_ns[declaration.ns].insert(at);
+  // The newest declaration is the one that a scan finds first.
+  DCHECK(IndexedNs(declaration.prefix) == declaration.ns);
+  DCHECK(!IsWritten(declaration) || IndexedPrefix(declaration.ns) == declaration.prefix);
 }
 
 void XmlnsStack::Unindex() {
@@ -105,16 +122,23 @@ std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix)
 }
 
 std::optional<std::string_view> XmlnsStack::DeclaredNs(std::string_view prefix) const {
-  if (lookup_) {
-    const auto found = lookup_->by_prefix.find(prefix);
-    if (found != lookup_->by_prefix.end()) return declarations_[found->second.back()].ns;
-  } else {
-    for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
-      if (it->prefix == prefix) return it->ns;
-    }
+  if (!lookup_) return ScannedNs(prefix);
+  const std::optional<std::string_view> ns = IndexedNs(prefix);
+  DCHECK(declarations_.size() > kFullyCheckedDeclarations || ns == ScannedNs(prefix));
+  return ns;
+}
+
+std::optional<std::string_view> XmlnsStack::ScannedNs(std::string_view prefix) const {
+  for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
+    if (it->prefix == prefix) return it->ns;
   }
-  if (prefix.empty()) return "";
-  return std::nullopt;
+  return Undeclared(prefix);
+}
+
+std::optional<std::string_view> XmlnsStack::IndexedNs(std::string_view prefix) const {
+  const auto found = lookup_->by_prefix.find(prefix);
+  if (found == lookup_->by_prefix.end()) return Undeclared(prefix);
+  return declarations_[found->second.back()].ns;
 }
 
 bool XmlnsStack::PrefixMatchesNs(std::string_view prefix, std::string_view ns) const {
@@ -126,16 +150,24 @@ std::optional<std::string_view> XmlnsStack::PrefixForNs(std::string_view ns,
   if (ns == NS_XML) return STR_XML;
   if (ns == NS_XMLNS) return STR_XMLNS;
   if (is_attribute ? ns.empty() : PrefixMatchesNs("", ns)) return "";
-  if (lookup_) {
-    const auto found = lookup_->written_by_ns.find(ns);
-    if (found == lookup_->written_by_ns.end()) return std::nullopt;
-    return declarations_[*found->second.rbegin()].prefix;
-  }
+  if (!lookup_) return ScannedPrefix(ns);
+  const std::optional<std::string_view> prefix = IndexedPrefix(ns);
+  DCHECK(declarations_.size() > kFullyCheckedDeclarations || prefix == ScannedPrefix(ns));
+  return prefix;
+}
+
+std::optional<std::string_view> XmlnsStack::ScannedPrefix(std::string_view ns) const {
   for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
     // A later declaration of the same prefix may hide this one.
-    if (it->ns == ns && !it->prefix.empty() && PrefixMatchesNs(it->prefix, ns)) return it->prefix;
+    if (it->ns == ns && IsWritten(*it) && ScannedNs(it->prefix) == ns) return it->prefix;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> XmlnsStack::IndexedPrefix(std::string_view ns) const {
+  const auto found = lookup_->written_by_ns.find(ns);
+  if (found == lookup_->written_by_ns.end()) return std::nullopt;
+  return declarations_[*found->second.rbegin()].prefix;
 }
 
 void XmlnsStack::FormatQName(const QName& name, bool is_attribute, std::string& out) const {

@@ -49,9 +49,11 @@ class XmlnsStack {
   std::optional<std::string_view> AddNewPrefix(std::string_view ns, bool is_attribute);
 
  private:
-  // Where each prefix was declared, the oldest first; and for each namespace, the declarations
-  // whose prefix the printer may write for it. A stanza may declare many prefixes, and each name in
-  // it is looked up, so beyond a few declarations the lookups go through these.
+  // A stanza may declare many prefixes, and each name in it is looked up, so beyond a few
+  // declarations the lookups go through this index instead of a scan. After every change,
+  // declaration i is in by_prefix[its prefix], whose entries are in order, and it is in
+  // written_by_ns[its namespace] exactly when IsWritten(i) and no later declaration uses its
+  // prefix; no entry of either map is empty.
   struct Lookup {
     std::map<std::string, std::vector<size_t>, std::less<>> by_prefix;
     std::map<std::string, std::set<size_t>, std::less<>> written_by_ns;
@@ -61,6 +63,12 @@ class XmlnsStack {
   // Adds the declaration at `at` to the index, and the newest to be removed from it.
   void Index(size_t at);
   void Unindex();
+
+  // The two ways of looking up, which must agree wherever the index is kept.
+  std::optional<std::string_view> ScannedNs(std::string_view prefix) const;
+  std::optional<std::string_view> IndexedNs(std::string_view prefix) const;
+  std::optional<std::string_view> ScannedPrefix(std::string_view ns) const;
+  std::optional<std::string_view> IndexedPrefix(std::string_view ns) const;
 
   std::vector<Declaration> declarations_;
   std::vector<size_t> frames_;

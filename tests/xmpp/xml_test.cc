@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
+#include "base/text/ascii.h"
 #include "xmpp/constants.h"
 #include "xmpp/xml_builder.h"
 #include "xmpp/xml_printer.h"
@@ -254,6 +258,114 @@ TEST(XmlPrinterTest, ReservedNamesAreReadAndPrintedAsNamespacesAllow) {
     ASSERT_TRUE(element) << c.first;
     EXPECT_EQ(element->Str(), c.second);
   }
+}
+
+// The declarations read one by one, newest first, by the rules of namespaces.
+class ScannedDeclarations {
+ public:
+  void PushFrame() { frames_.push_back(pairs_.size()); }
+  void PopFrame() {
+    if (frames_.empty()) return;
+    pairs_.resize(std::min(pairs_.size(), frames_.back()));
+    frames_.pop_back();
+  }
+  void Add(const std::string& prefix, const std::string& ns) { pairs_.emplace_back(prefix, ns); }
+  void Remove() {
+    if (!pairs_.empty()) pairs_.pop_back();
+  }
+
+  std::optional<std::string> Declared(const std::string& prefix) const {
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+      if (it->first == prefix) return it->second;
+    }
+    if (prefix.empty()) return "";
+    return std::nullopt;
+  }
+  std::optional<std::string> Ns(const std::string& prefix) const {
+    if (prefix == "xml") return NS_XML;
+    if (prefix == "xmlns") return NS_XMLNS;
+    if (base::StartsWithIgnoreCase(prefix, "xml")) return std::nullopt;
+    return Declared(prefix);
+  }
+  std::optional<std::string> Prefix(const std::string& ns, bool is_attribute) const {
+    if (ns == NS_XML) return "xml";
+    if (ns == NS_XMLNS) return "xmlns";
+    if (is_attribute ? ns.empty() : Ns("") == ns) return "";
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+      if (it->second == ns && !it->first.empty() && Ns(it->first) == ns) return it->first;
+    }
+    return std::nullopt;
+  }
+  size_t size() const { return pairs_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  std::vector<size_t> frames_;
+};
+
+// Beyond a few declarations the stack looks them up through an index, which must find what the
+// scan finds after any sequence of changes: as the index is built and dropped, as declarations
+// hide and reveal one another, and as prefixes are made among them.
+TEST(XmlnsStackTest, TheIndexFindsWhatAScanFinds) {
+  const std::vector<std::string> kPrefixes = {"",  "a",  "b",  "c",   "d",     "e",
+                                              "s", "s2", "ns", "xml", "xmlns", "XMLp"};
+  const std::vector<std::string> kNamespaces = {"n1", "n2", "n3", "urn:a:s", "urn:b:s", NS_XML};
+  std::set<std::string> prefixes(kPrefixes.begin(), kPrefixes.end());
+  std::mt19937 random(2024);
+  const auto pick = [&random](const auto& from) { return from[random() % from.size()]; };
+
+  XmlnsStack stack;
+  ScannedDeclarations scanned;
+  size_t largest = 0;
+  int emptied = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const unsigned roll = random() % 100;
+    // The stack grows to some hundred declarations, and shrinks to none, by turns.
+    const bool shrinking = (step / 800) % 2 == 1;
+    if (roll < (shrinking ? 20u : 45u)) {
+      const std::string prefix = pick(kPrefixes);
+      const std::string ns = prefix.empty() && roll % 5 == 0 ? "" : pick(kNamespaces);
+      stack.AddXmlns(prefix, ns);
+      scanned.Add(prefix, ns);
+    } else if (roll < 55) {
+      stack.RemoveXmlns();
+      scanned.Remove();
+    } else if (roll < 70) {
+      stack.PushFrame();
+      scanned.PushFrame();
+    } else if (roll < (shrinking ? 95u : 82u)) {
+      stack.PopFrame();
+      scanned.PopFrame();
+    } else {
+      const std::string ns = pick(kNamespaces);
+      const bool is_attribute = roll % 2 == 0;
+      const std::optional<std::string> in_force = scanned.Prefix(ns, is_attribute);
+      const std::optional<std::string_view> made = stack.AddNewPrefix(ns, is_attribute);
+      ASSERT_EQ(made.has_value(), !in_force) << step;
+      if (made) {
+        const std::string prefix(*made);
+        ASSERT_FALSE(prefix.empty() || base::StartsWithIgnoreCase(prefix, "xml")) << prefix;
+        ASSERT_EQ(scanned.Declared(prefix), std::nullopt) << prefix;
+        scanned.Add(prefix, ns);
+        prefixes.insert(prefix);
+      }
+    }
+    ASSERT_EQ(stack.declarations().size(), scanned.size()) << step;
+    if (scanned.size() == 0 && largest > 16) ++emptied;
+    largest = std::max(largest, scanned.size());
+    for (const std::string& prefix : prefixes) {
+      ASSERT_EQ(stack.NsForPrefix(prefix), scanned.Ns(prefix)) << step << ' ' << prefix;
+      ASSERT_EQ(stack.DeclaredNs(prefix), scanned.Declared(prefix)) << step << ' ' << prefix;
+    }
+    for (const std::string& ns : kNamespaces) {
+      for (const bool is_attribute : {false, true}) {
+        ASSERT_EQ(stack.PrefixForNs(ns, is_attribute), scanned.Prefix(ns, is_attribute))
+            << step << ' ' << ns << ' ' << is_attribute;
+      }
+    }
+  }
+  EXPECT_GT(largest, 100u);
+  EXPECT_GT(emptied, 0);
 }
 
 TEST(XmlPrinterTest, SuggestsPrefixes) {
