@@ -295,6 +295,19 @@ double PrefixesCpuSeconds(int count) {
   return host.cpu_seconds();
 }
 
+// A request that nobody claims, whose child declares `count` namespaces under reserved prefixes,
+// with an attribute in each. The answer echoes it, with a prefix of our own for each of them.
+double PrinterPrefixesCpuSeconds(int count) {
+  const std::string traffic = "<iq type='get' id='reserved'><q xmlns='x:q'" +
+                              Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>" +
+                              "<message type='chat'><body>" + FastServer::kLastBody +
+                              "</body></message>";
+  const FastServer server("", traffic);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 double TenfoldRatio(double (*seconds)(int), int small) {
   return bench::MedianRatio(
       kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
@@ -323,6 +336,11 @@ int main(int /*argc*/, char** argv) {
                      kRounds, [] { return Utf16LongTokenCpuSeconds(8 << 20); },
                      [] { return Utf16LongTokenCpuSeconds(1 << 20); }),
                  12);
+  figures.AtMost("printer_prefixes_20k_vs_5k",
+                 bench::MedianRatio(
+                     kRounds, [] { return PrinterPrefixesCpuSeconds(20'000); },
+                     [] { return PrinterPrefixesCpuSeconds(5'000); }),
+                 8);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();
 }

@@ -20,6 +20,8 @@ constexpr size_t kScannedDeclarations = 16;
 // costs no more to check than to parse.
 constexpr size_t kFullyCheckedDeclarations = 64;
 
+constexpr int kFirstNumber = 2;
+
 bool IsReserved(std::string_view prefix) {
   return !prefix.empty() && base::StartsWithIgnoreCase(prefix, STR_XML);
 }
@@ -50,6 +52,7 @@ void XmlnsStack::PopFrame() {
   if (frames_.empty()) return;
   while (declarations_.size() > frames_.back()) RemoveXmlns();
   frames_.pop_back();
+  if (frames_.empty()) next_numbers_.clear();
 }
 
 void XmlnsStack::AddXmlns(std::string_view prefix, std::string_view ns) {
@@ -71,6 +74,7 @@ void XmlnsStack::Reset() {
   declarations_.clear();
   frames_.clear();
   lookup_.reset();
+  next_numbers_.clear();
 }
 
 // Whether the printer may write the prefix of a declaration at all: the default namespace has
@@ -179,14 +183,20 @@ void XmlnsStack::FormatQName(const QName& name, bool is_attribute, std::string& 
 std::optional<std::string_view> XmlnsStack::AddNewPrefix(std::string_view ns, bool is_attribute) {
   if (PrefixForNs(ns, is_attribute)) return std::nullopt;
   // No prefix may stand for the empty namespace; only the default can be taken back.
-  std::string prefix;
-  if (!ns.empty()) {
-    const std::string stem = SuggestPrefix(ns);
-    prefix = stem;
-    for (int number = 2; NsForPrefix(prefix); ++number) prefix = stem + std::to_string(number);
-  }
-  AddXmlns(prefix, ns);
+  AddXmlns(ns.empty() ? "" : FreePrefix(SuggestPrefix(ns)), ns);
   return declarations_.back().prefix;
+}
+
+// A stem has letters alone and never begins with "xml", so the prefix is neither reserved nor one
+// that another stem makes.
+std::string XmlnsStack::FreePrefix(const std::string& stem) {
+  if (!NsForPrefix(stem)) return stem;
+  int& number = next_numbers_.try_emplace(stem, kFirstNumber).first->second;
+  std::string prefix;
+  do {
+    prefix = stem + std::to_string(number++);
+  } while (NsForPrefix(prefix));
+  return prefix;
 }
 
 }  // namespace xmpp

@@ -27,7 +27,8 @@ class XmlnsStack {
   };
 
   void PushFrame() { frames_.push_back(declarations_.size()); }
-  // Forgets what was declared since the matching PushFrame.
+  // Forgets what was declared since the matching PushFrame. The outermost also forgets which
+  // numbers AddNewPrefix has tried.
   void PopFrame();
   void AddXmlns(std::string_view prefix, std::string_view ns);
   void RemoveXmlns();
@@ -45,7 +46,8 @@ class XmlnsStack {
   std::optional<std::string_view> PrefixForNs(std::string_view ns, bool is_attribute) const;
   // Appends the name as it is written here.
   void FormatQName(const QName& name, bool is_attribute, std::string& out) const;
-  // Declares a prefix for `ns` and returns it, unless one is in force.
+  // Declares a prefix for `ns` and returns it, unless one is in force. The prefix is made from
+  // SuggestPrefix, and numbered when that is taken.
   std::optional<std::string_view> AddNewPrefix(std::string_view ns, bool is_attribute);
 
  private:
@@ -70,9 +72,15 @@ class XmlnsStack {
   std::optional<std::string_view> ScannedPrefix(std::string_view ns) const;
   std::optional<std::string_view> IndexedPrefix(std::string_view ns) const;
 
+  // `stem`, unless it is taken, or `stem` with the first number that is free.
+  std::string FreePrefix(const std::string& stem);
+
   std::vector<Declaration> declarations_;
   std::vector<size_t> frames_;
   std::optional<Lookup> lookup_;
+  // For each stem, the number that FreePrefix tries next. Numbers only rise until the outermost
+  // frame is popped, so that none is tried twice however many prefixes a stanza makes.
+  std::map<std::string, int, std::less<>> next_numbers_;
 };
 
 }  // namespace xmpp

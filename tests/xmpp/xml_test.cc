@@ -1,9 +1,12 @@
 // The element tree, its parser and its printer.
 
+#include <expat.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "base/text/ascii.h"
@@ -31,6 +34,39 @@ std::string Repeat(std::string_view text, int count) {
   std::string repeated;
   while (count-- > 0) repeated += text;
   return repeated;
+}
+
+std::string NameOf(std::string_view ns, std::string_view local) {
+  return ns.empty() ? std::string(local) : std::string(ns) + '|' + std::string(local);
+}
+
+// The names of a tree in document order, each attribute's after its element's, without the
+// declarations of namespaces.
+void CollectNames(const XmlElement& element, std::vector<std::string>& names) {
+  names.push_back(NameOf(element.Name().Namespace(), element.Name().LocalPart()));
+  for (const XmlAttr& attr : element.Attrs()) {
+    if (attr.Name() == QN_XMLNS || attr.Name().Namespace() == NS_XMLNS) continue;
+    names.push_back('@' + NameOf(attr.Name().Namespace(), attr.Name().LocalPart()));
+  }
+  for (const XmlElement& child : element.Elements()) CollectNames(child, names);
+}
+
+// The same names as expat reads them from `text`, itself resolving the prefixes; empty when the
+// text is not well-formed.
+std::vector<std::string> NamesAsExpatReadsThem(const std::string& text) {
+  std::vector<std::string> names;
+  const XML_Parser expat = XML_ParserCreateNS("UTF-8", '|');
+  XML_SetUserData(expat, &names);
+  XML_SetStartElementHandler(expat, [](void* data, const char* name, const char** attributes) {
+    auto& names = *static_cast<std::vector<std::string>*>(data);
+    names.emplace_back(name);
+    for (; *attributes; attributes += 2) names.push_back('@' + std::string(*attributes));
+  });
+  const bool parsed =
+      XML_Parse(expat, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(expat);
+  if (!parsed) names.clear();
+  return names;
 }
 
 TEST(XmlElementTest, FindsChildrenAmongTextAndOtherElements) {
@@ -257,6 +293,72 @@ TEST(XmlPrinterTest, ReservedNamesAreReadAndPrintedAsNamespacesAllow) {
     const auto element = XmlElement::ForStr(c.first);
     ASSERT_TRUE(element) << c.first;
     EXPECT_EQ(element->Str(), c.second);
+  }
+}
+
+// Wherever prefixes are made, however they collide with those declared, each binds the namespace
+// of its names, and none is reserved.
+TEST(XmlPrinterTest, MadePrefixesBindTheirNamespacesAndNoneIsReserved) {
+  const auto numbered = [](const char* stem, int number) { return stem + std::to_string(number); };
+  std::deque<std::pair<std::string, XmlElement>> cases;
+  const auto add = [&cases](const char* name, const QName& root) -> XmlElement& {
+    return cases.emplace_back(name, XmlElement(root)).second;
+  };
+
+  // The stems of these namespaces are all "s".
+  add("nested, one stem", {"urn:a:s", "e"})
+      .AddChild({"urn:b:s", "e"})
+      .AddChild({"urn:c:s", "e"})
+      .AddAttr({"urn:a:s", "x"}, "");
+  XmlElement& taken = add("a declared prefix that would be made", {"urn:a:s", "e"});
+  taken.AddAttr({NS_XMLNS, "s2"}, "urn:other").AddAttr({"urn:other", "x"}, "");
+  taken.AddAttr({"urn:b:s", "y"}, "").AddAttr({"urn:c:s", "z"}, "");
+  taken.AddChild({"urn:d:s", "e"}).AddAttr({"urn:b:s", "y"}, "");
+  XmlElement& child = add("a made prefix declared again below", {"urn:a:s", "p"})
+                          .AddChild({"urn:x", "c"})
+                          .AddAttr({NS_XMLNS, "s"}, "urn:x")
+                          .AddAttr({"urn:a:s", "y"}, "");
+  child.AddChild({"urn:a:s", "g"}).AddAttr({"urn:x", "h"}, "");
+  XmlElement& reserved = add("reserved prefixes declared", {"x:q", "q"});
+  reserved.AddAttr(QN_XMLNS, "x:q").AddAttr({NS_XMLNS, "xml"}, NS_XML).AddAttr(QN_XML_LANG, "en");
+  for (int i = 0; i < 50; ++i) {
+    reserved.AddAttr({NS_XMLNS, numbered("xmlp", i)}, numbered("urn:s:", i))
+        .AddAttr({numbered("urn:s:", i), "a"}, "");
+  }
+  XmlElement& siblings = add("siblings", {"urn:r:s", "r"});
+  siblings.AddChild({"urn:a:s", "c"}).AddAttr({"urn:b:s", "x"}, "").AddAttr({"urn:c:s", "y"}, "");
+  siblings.AddChild({"urn:b:s", "c"}).AddAttr({"urn:d:s", "x"}, "");
+  siblings.AddChild({"urn:c:s", "c"});
+  add("taken where printed", {"urn:z:s", "e"})
+      .AddAttr({"urn:q:s", "k"}, "")
+      .AddAttr({NS_CLIENT, "k"}, "");
+  add("stems that would be reserved", {"urn:xmlthing", "e"})
+      .AddAttr({"urn:XMLa:1", "k"}, "")
+      .AddChild({"urn:Xmlb", "e"});
+
+  const std::string_view in_force[] = {"s", "urn:q:s", "s2", "urn:p", "", NS_CLIENT};
+  const std::string around =
+      R"(<w xmlns:s="urn:q:s" xmlns:s2="urn:p" xmlns=")" + std::string(NS_CLIENT) + R"(">)";
+  const std::regex declaration(R"( xmlns:([^=]*)=)");
+  for (const auto& [name, element] : cases) {
+    SCOPED_TRACE(name);
+    std::string printed;
+    element.Print(printed, in_force);
+    std::vector<std::string> names = {NameOf(NS_CLIENT, "w")};
+    CollectNames(element, names);
+    EXPECT_EQ(NamesAsExpatReadsThem(around + printed + "</w>"), names) << printed;
+
+    std::set<std::string> declared;
+    for (const XmlAttr& attr : element.Attrs()) {
+      if (attr.Name().Namespace() == NS_XMLNS) declared.emplace(attr.Name().LocalPart());
+    }
+    for (auto it = std::sregex_iterator(printed.begin(), printed.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+      const std::string prefix = (*it)[1];
+      if (base::StartsWithIgnoreCase(prefix, "xml")) {
+        EXPECT_TRUE(declared.contains(prefix)) << prefix;
+      }
+    }
   }
 }
 
