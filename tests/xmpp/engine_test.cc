@@ -343,6 +343,34 @@ TEST_F(EngineTest, ATooDeepStanzaIsDroppedAndTheStreamGoesOn) {
   EXPECT_THAT(events, ElementsAre("got 128", "got 2"));
 }
 
+// A tree takes some hundred bytes for each element, attribute or text node, which a few bytes can
+// make. Any stranger can have a stanza delivered, so one whose tree would outgrow it is dropped as
+// one nested too deeply is; stanzas as large of everyday shapes are not.
+TEST_F(EngineTest, AStanzaWhoseTreeWouldOutgrowItIsDroppedAndTheStreamGoesOn) {
+  LogIn();
+  Add("got ", HandlerLevel::kAll, true);
+  const struct {
+    const char* id;
+    const char* piece;
+  } kStanzas[] = {
+      {"empty", "<a/>"},
+      {"texts", "x<a/>"},
+      {"attributes", "<a b='' c=''/>"},
+      {"roster",
+       "<item jid='u1@example.org' name='U 1' subscription='both'><group>G</group></item>"},
+      {"form", "<field var='f'><value>1</value></field>"},
+      {"body", "<body>See you at eight, then.</body>"},
+  };
+  for (const auto& stanza : kStanzas) {
+    std::string text = "<iq type='result' id='" + std::string(stanza.id) + "'>";
+    while (text.size() < (3 << 20)) text += stanza.piece;
+    text += "</iq>";
+    for (size_t at = 0; at < text.size(); at += 4096) engine->HandleInput(text.substr(at, 4096));
+  }
+  engine->HandleInput("<message id='after'/>");
+  EXPECT_THAT(events, ElementsAre("got roster", "got form", "got body", "got after"));
+}
+
 // The parser keeps some hundred bytes for each open element: the few bytes of a tag that opens
 // another level would otherwise cost fifty times as much, up to the whole 16 MiB of a stanza.
 TEST_F(EngineTest, AStanzaNestedBeyondAnyNeedEndsTheStream) {

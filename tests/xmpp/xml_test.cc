@@ -219,6 +219,22 @@ TEST(XmlParserTest, BuildsNoTreeDeeperThan128) {
   EXPECT_EQ(XmlElement::ForStr(nested(100'000)), nullptr);
 }
 
+// Honest documents take some times their bytes as a tree; one that takes far more is not built.
+TEST(XmlParserTest, BuildsNoTreeThatOutgrowsItsText) {
+  const auto sized = [](std::string_view item) {
+    return "<r>" + Repeat(item, static_cast<int>((2 << 20) / item.size())) + "</r>";
+  };
+  EXPECT_EQ(XmlElement::ForStr(sized("<a/>")), nullptr);
+  EXPECT_EQ(XmlElement::ForStr(sized("x<a/>")), nullptr);
+  EXPECT_EQ(XmlElement::ForStr(sized("<a b=''/>")), nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("<field var='f'><value>1</value></field>")), nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("<item jid='u1@example.org' name='U 1'><group>G</group>"
+                                     "</item>")),
+            nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("a&amp;<![CDATA[b]]><!-- c -->")), nullptr);
+  EXPECT_NE(XmlElement::ForStr("<r>" + Repeat("<a/>", 1000) + "</r>"), nullptr);
+}
+
 TEST(XmlPrinterTest, DeclaresWhatIsNotInForce) {
   XmlElement message(QN_MESSAGE);
   EXPECT_EQ(message.Str(), R"(<cli:message xmlns:cli="jabber:client"/>)");
