@@ -25,6 +25,9 @@ constexpr size_t kKeptUnfinishedBytes = 64 * 1024;
 // Expat keeps some hundred bytes for each element that is open, so three bytes of input that open
 // one more would cost fifty times their size. No document of ours nests anywhere near this deep.
 constexpr size_t kMaxOpenElements = 64 * 1024;
+// So do we for each namespace declaration in force, with its place in the index, for a dozen bytes
+// of input. No document of ours needs more than a few.
+constexpr size_t kMaxDeclarations = 256 * 1024;
 
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
@@ -160,23 +163,28 @@ void XmlParser::Configure() {
 }
 
 void XmlParser::OnStartTag(const char* name, const char** attributes) {
-  if (++open_elements_ > kMaxOpenElements) {
-    context_.RaiseError(kXmlSyntaxError);
-    XML_StopParser(expat_, XML_FALSE);
-    return;
-  }
+  if (++open_elements_ > kMaxOpenElements) return Stop();
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
     const std::string_view attribute_name = attribute[0];
     const char* value = attribute[1];
-    if (attribute_name == STR_XMLNS) {
+    const bool is_default = attribute_name == STR_XMLNS;
+    if (!is_default && !attribute_name.starts_with(kPrefixDeclaration)) continue;
+    if (context_.declarations() == kMaxDeclarations) return Stop();
+    if (is_default) {
       context_.StartNamespace("", value);
-    } else if (attribute_name.starts_with(kPrefixDeclaration)) {
+    } else {
       if (*value == '\0') return context_.RaiseError(kXmlSyntaxError);
       context_.StartNamespace(attribute_name.substr(kPrefixDeclaration.size()), value);
     }
   }
   handler_->StartElement(context_, name, attributes);
+}
+
+// Ends the document at once, before expat reads what it must not, or we keep too much.
+void XmlParser::Stop() {
+  context_.RaiseError(kXmlSyntaxError);
+  XML_StopParser(expat_, XML_FALSE);
 }
 
 void XmlParser::OnEndTag(const char* name) {
@@ -193,8 +201,7 @@ void XmlParser::OnCharacterData(const char* text, int length) {
 // once, before it reads a declaration of the internal subset.
 void XmlParser::OnDocumentType(const char* /*name*/, const char* /*system_id*/,
                                const char* /*public_id*/, int /*has_internal_subset*/) {
-  context_.RaiseError(kXmlSyntaxError);
-  XML_StopParser(expat_, XML_FALSE);
+  Stop();
 }
 
 void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {

@@ -73,6 +73,7 @@ class XmlParser {
       namespaces_.AddXmlns(prefix, ns);
     }
     void EndElement() { namespaces_.PopFrame(); }
+    size_t declarations() const { return namespaces_.declarations().size(); }
     void Reset();
 
    private:
@@ -84,6 +85,7 @@ class XmlParser {
   bool BeginsAsUtf8(std::string_view bytes);
   void Feed(std::string_view bytes, bool is_final);
   void ForgetUnfinished();
+  void Stop();
   void OnStartTag(const char* name, const char** attributes);
   void OnEndTag(const char* name);
   void OnCharacterData(const char* text, int length);

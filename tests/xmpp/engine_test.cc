@@ -22,6 +22,12 @@ using ::testing::StartsWith;
 using Error = XmppEngine::Error;
 using State = XmppEngine::State;
 
+std::string Repeat(std::string_view text, int count) {
+  std::string repeated;
+  while (count-- > 0) repeated += text;
+  return repeated;
+}
+
 XmlElement Stanza(const std::string& text) {
   return *XmlElement::ForStr("<s xmlns='jabber:client'>" + text + "</s>")->FirstElement();
 }
@@ -371,17 +377,35 @@ TEST_F(EngineTest, AStanzaWhoseTreeWouldOutgrowItIsDroppedAndTheStreamGoesOn) {
   EXPECT_THAT(events, ElementsAre("got roster", "got form", "got body", "got after"));
 }
 
-// The parser keeps some hundred bytes for each open element: the few bytes of a tag that opens
-// another level would otherwise cost fifty times as much, up to the whole 16 MiB of a stanza.
-TEST_F(EngineTest, AStanzaNestedBeyondAnyNeedEndsTheStream) {
-  LogIn();
-  Add("got", HandlerLevel::kAll, true);
-  std::string opened = "<message>";
-  while (opened.size() < (4 << 20)) opened += "<a>";
-  for (size_t at = 0; at < opened.size(); at += 4096) engine->HandleInput(opened.substr(at, 4096));
-  engine->HandleInput("<message/>");
-  EXPECT_THAT(events, ElementsAre("close", "state 4"));
-  EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
+// The parser keeps some hundred bytes for each open element, and for each namespace declared: the
+// few bytes of a tag that opens another level, or of a declaration, would otherwise cost fifty
+// times as much, up to the whole 16 MiB of a stanza.
+TEST_F(EngineTest, AStanzaNestedOrDeclaringBeyondAnyNeedEndsTheStream) {
+  const auto declarations = [](int count, const char* element) {
+    std::string text = "<" + std::string(element);
+    for (int i = 0; i < count; ++i) text += " xmlns:p" + std::to_string(i) + "='n'";
+    return text + ">";
+  };
+  const struct {
+    const char* name;
+    std::string opened;
+  } kCases[] = {
+      {"nested", Repeat("<a>", (4 << 20) / 3)},
+      {"declared on one element", declarations(256 * 1024 + 1, "a")},
+      {"declared all the way down", Repeat(declarations(8, "a"), 32 * 1024 + 1)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.LogIn();
+    const std::string opened = "<message>" + c.opened;
+    for (size_t at = 0; at < opened.size(); at += 4096) {
+      rig.engine->HandleInput(opened.substr(at, 4096));
+    }
+    rig.engine->HandleInput("<message/>");
+    EXPECT_THAT(rig.events, ElementsAre("close", "state 4"));
+    EXPECT_EQ(rig.engine->GetError(nullptr), Error::kXml);
+  }
 }
 
 TEST_F(EngineTest, OnlyASingleStanzaOver16MiBEndsTheStream) {
