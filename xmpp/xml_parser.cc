@@ -29,6 +29,11 @@ constexpr size_t kMaxOpenElements = 64 * 1024;
 // of input. No document of ours needs more than a few.
 constexpr size_t kMaxDeclarations = 256 * 1024;
 
+// Expat keeps each new name of element or attribute for as long as the document lasts, at some
+// hundred bytes, and a stream lasts for hours, in which a stranger may send names without end. So
+// once this many names have come, expat begins a new document between two children of the root.
+constexpr size_t kNamesPerDocument = 64 * 1024;
+
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
 // Newer expats hold a split tag back until more input comes, which on a stream may be never.
@@ -120,11 +125,32 @@ bool XmlParser::BeginsAsUtf8(std::string_view bytes) {
 void XmlParser::Feed(std::string_view bytes, bool is_final) {
   if (bytes.empty() && !is_final) return;
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-    context_.RaiseError(XML_ERROR_NO_MEMORY);
-  } else if (XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final) !=
-             XML_STATUS_OK) {
-    context_.RaiseError(XML_GetErrorCode(expat_));
+    return context_.RaiseError(XML_ERROR_NO_MEMORY);
   }
+  is_final_ = is_final;
+  for (;;) {
+    const size_t start = fed_bytes_;
+    fed_bytes_ += bytes.size();
+    const XML_Status status =
+        XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final);
+    if (status == XML_STATUS_OK) return;
+    if (status != XML_STATUS_SUSPENDED) return context_.RaiseError(XML_GetErrorCode(expat_));
+    // Expat stopped just after an end tag, where the rest begins.
+    bytes.remove_prefix(restart_at_ - start);
+    BeginAnotherDocument();
+  }
+}
+
+// The root stays open for us, and for the new document of expat, which never reports its start.
+void XmlParser::BeginAnotherDocument() {
+  XML_ParserFree(expat_);
+  expat_ = XML_ParserCreate(kEncoding);
+  Configure();
+  names_ = 0;
+  reopening_ = true;
+  fed_bytes_ = root_tag_.size();
+  XML_Parse(expat_, root_tag_.data(), static_cast<int>(root_tag_.size()), XML_FALSE);
+  reopening_ = false;
 }
 
 void XmlParser::ForgetUnfinished() {
@@ -142,6 +168,9 @@ void XmlParser::Reset() {
   context_.Reset();
   error_sent_ = false;
   open_elements_ = 0;
+  names_ = 0;
+  fed_bytes_ = 0;
+  root_tag_.clear();
   leading_bytes_ = 0;
   boundary_.Reset();
   ForgetUnfinished();
@@ -163,9 +192,13 @@ void XmlParser::Configure() {
 }
 
 void XmlParser::OnStartTag(const char* name, const char** attributes) {
+  if (reopening_) return;
   if (++open_elements_ > kMaxOpenElements) return Stop();
+  if (open_elements_ == 1) root_tag_.assign("<").append(name).append(">");
+  ++names_;
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
+    ++names_;
     const std::string_view attribute_name = attribute[0];
     const char* value = attribute[1];
     const bool is_default = attribute_name == STR_XMLNS;
@@ -191,6 +224,11 @@ void XmlParser::OnEndTag(const char* name) {
   --open_elements_;
   context_.EndElement();
   handler_->EndElement(context_, name);
+  if (open_elements_ != 1 || names_ < kNamesPerDocument || is_final_) return;
+  if (context_.RaisedError() != 0) return;
+  restart_at_ = static_cast<size_t>(XML_GetCurrentByteIndex(expat_)) +
+                static_cast<size_t>(XML_GetCurrentByteCount(expat_));
+  XML_StopParser(expat_, XML_TRUE);
 }
 
 void XmlParser::OnCharacterData(const char* text, int length) {

@@ -84,6 +84,7 @@ class XmlParser {
   void Configure();
   bool BeginsAsUtf8(std::string_view bytes);
   void Feed(std::string_view bytes, bool is_final);
+  void BeginAnotherDocument();
   void ForgetUnfinished();
   void Stop();
   void OnStartTag(const char* name, const char** attributes);
@@ -102,6 +103,15 @@ class XmlParser {
   XmlParseHandler* const handler_;
   bool error_sent_ = false;
   size_t open_elements_ = 0;
+  // Of the names of elements and attributes, those that expat has seen in its document, and of
+  // the bytes, those that it has been fed. A stream may go on in a new document of expat's, which
+  // reopens the root's tag unreported.
+  size_t names_ = 0;
+  size_t fed_bytes_ = 0;
+  size_t restart_at_ = 0;  // Where a new document begins, in bytes fed.
+  std::string root_tag_;
+  bool reopening_ = false;
+  bool is_final_ = false;
   // Of the document's first bytes, which tell its encoding, those seen so far.
   static constexpr size_t kLeadingBytes = 2;
   size_t leading_bytes_ = 0;

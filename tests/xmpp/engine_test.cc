@@ -423,6 +423,33 @@ TEST_F(EngineTest, OnlyASingleStanzaOver16MiBEndsTheStream) {
   EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
 }
 
+// Expat keeps each name that its document has shown, and any stranger can send new ones, so now
+// and then the parser begins a new document for expat between two stanzas. The stream reads the
+// same, with the namespaces of its header, to its end.
+TEST_F(EngineTest, AStreamOfEverNewNamesReadsTheSameInEachNewDocument) {
+  LogIn();
+  std::vector<std::string> read;
+  Handler reader([&read](const XmlElement& stanza) {
+    const XmlElement& child = *stanza.FirstElement();
+    read.push_back(stanza.Name().Merged() + ' ' + stanza.Attr(QN_ID) + ' ' + child.Name().Merged() +
+                   ' ' + child.FirstAttr()->NextAttr()->Name().Merged());
+    return true;
+  });
+  engine->AddStanzaHandler(&reader, HandlerLevel::kAll);
+  std::string stream;
+  std::vector<std::string> sent;
+  for (int i = 0; i < 40'000; ++i) {
+    const std::string n = std::to_string(i);
+    stream += "<message id='" + n + "'><x" + n + " xmlns:p='urn:p' p:a" + n + "=''/></message>";
+    sent.push_back("jabber:client:message " + n + " jabber:client:x" + n + " urn:p:a" + n);
+  }
+  for (size_t at = 0; at < stream.size(); at += 1000) engine->HandleInput(stream.substr(at, 1000));
+  ASSERT_EQ(read.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(read[i], sent[i]);
+  engine->HandleInput("</stream:stream>");
+  EXPECT_EQ(engine->GetError(nullptr), Error::kDocumentClosed);
+}
+
 TEST(SaslTest, HandlersChooseOnlyWhatTheyShould) {
   const Jid user("alice@host");
   PlainSaslHandler plain(user, {}, /*allow_plain=*/false);
