@@ -25,9 +25,6 @@ constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "
 
 constexpr int kRateWindowMs = 1000;
 
-constexpr char32_t kLastC1Control = 0x9F;
-constexpr char32_t kLineSeparator = 0x2028;
-constexpr char32_t kParagraphSeparator = 0x2029;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 struct Settings {
@@ -107,12 +104,6 @@ size_t CharacterLength(std::string_view text, char32_t* c) {
   return length == shortest && *c <= kLastCodePoint && !surrogate ? length : 0;
 }
 
-// The C0 and C1 controls with DEL, and Unicode's own line and paragraph separators.
-bool IsControl(char32_t c) {
-  return c < ' ' || (c >= 0x7F && c <= kLastC1Control) || c == kLineSeparator ||
-         c == kParagraphSeparator;
-}
-
 // Names and texts from outside end up in records: a line break in one would start a record of the
 // sender's choosing, and a terminal takes a control sequence as a command.
 std::string EscapeControls(std::string text) {
@@ -121,7 +112,7 @@ std::string EscapeControls(std::string text) {
   for (size_t at = 0; at < text.size();) {
     char32_t c = 0;
     const size_t length = CharacterLength(std::string_view(text).substr(at), &c);
-    if (length > 0 && !IsControl(c)) {
+    if (length > 0 && !IsControlCharacter(c)) {
       at += length;
       continue;
     }

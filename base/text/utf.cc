@@ -14,6 +14,10 @@ constexpr char32_t kLowSurrogates = 0xDC00;
 constexpr char32_t kSurrogatesEnd = 0xE000;
 constexpr char32_t kSecondPlane = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kDelete = 0x7F;
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr char32_t kLineSeparator = 0x2028;
+constexpr char32_t kParagraphSeparator = 0x2029;
 
 // The length of the shortest sequence for the code point; 0 when there is none.
 size_t SequenceLength(char32_t code_point) {
@@ -104,6 +108,11 @@ bool IsValidUtf8(std::string_view text) {
     if (!TakeCharacter(text)) return false;
   }
   return true;
+}
+
+bool IsControlCharacter(char32_t c) {
+  return c < ' ' || (c >= kDelete && c <= kLastC1Control) || c == kLineSeparator ||
+         c == kParagraphSeparator;
 }
 
 }  // namespace base

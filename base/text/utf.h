@@ -19,4 +19,8 @@ std::u16string ToUtf16(std::string_view text);
 std::string ToUtf8(std::u16string_view text);
 bool IsValidUtf8(std::string_view text);
 
+// What a viewer may take for a command or a line break: the C0 and C1 controls with DEL, and
+// Unicode's own line and paragraph separators.
+bool IsControlCharacter(char32_t c);
+
 }  // namespace base
