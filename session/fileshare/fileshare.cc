@@ -27,6 +27,9 @@ constexpr int kOfferTimeoutMs = 180'000;
 // relays. Each costs a transport with its ports.
 constexpr size_t kMaxPeerChannels = 8;
 constexpr size_t kMaxLocalRelays = 4;
+// Ours are a word and a number. Our candidates repeat the name, escaped, which can swell it six
+// times, and a server ends the stream of whoever sends more than it takes.
+constexpr size_t kMaxPeerChannelName = 64;
 
 XmlElements TextElement(const xmpp::QName& name, std::string_view text) {
   XmlElements elements = OneElement(XmlElement(name, xmpp::kDeclareNamespace));
@@ -349,7 +352,10 @@ void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlEleme
 
 // Only the receiver of an accepted offer opens channels.
 void FileShareSession::OnPeerChannel(const std::string& name) {
-  if (state_ != FS_TRANSFER || server_->peer_connections() >= kMaxPeerChannels) return;
+  if (state_ != FS_TRANSFER || name.size() > kMaxPeerChannelName ||
+      server_->peer_connections() >= kMaxPeerChannels) {
+    return;
+  }
   server_->ServePeer(ConnectChannel(name));
 }
 

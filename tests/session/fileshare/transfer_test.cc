@@ -459,6 +459,24 @@ TEST_F(FileTransferTest, ThePeerOpensChannelsOnlyDuringTheTransferAndFewAtATime)
   ExpectDelivered();
 }
 
+// Our candidates name the channel, escaped: a quotation mark that the peer sent as one byte goes
+// out as six, and a server ends the stream of whoever sends too much.
+TEST_F(FileTransferTest, AChannelIsOpenedOnlyUnderANameThatWeMayRepeat) {
+  alice.folder.Write("a", Pattern(kLarge));
+  Begin("a");
+  alice.peer.account().TakeSent();
+  const std::string name(20'000, '"');
+  const std::string announcement =
+      "<channel xmlns='" + std::string(NS_FILE_SHARE) + "' name='" + name + "'/>";
+  TellAlice("info", announcement);
+  simulation.RunFor(1'000);
+  EXPECT_EQ(alice.share()->session()->GetChannel(name), nullptr);
+  for (const std::string& stanza : alice.peer.account().TakeSent()) {
+    EXPECT_LT(stanza.size(), announcement.size()) << stanza.substr(0, 200);
+  }
+  ExpectDelivered();
+}
+
 TEST_F(FileTransferTest, SessionErrorsAreReported) {
   alice.folder.Write("a", "abc");
   Cut();
