@@ -1,6 +1,9 @@
 #include "client/secret_filter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "client/constants.h"
 
@@ -11,7 +14,6 @@ namespace {
 constexpr std::string_view kSecretNames[] = {"password", "pwd", "token", "offline-fileinfo"};
 constexpr std::string_view kCdataName = STR_CDATA_START.substr(1);
 constexpr size_t kLongestName = 16;
-constexpr std::string_view kSpace = " \t\r\n";
 constexpr int kClosingBrackets = 2;
 
 static_assert(kCdataName.size() <= kLongestName);
@@ -22,29 +24,101 @@ bool IsSecret(std::string_view local_name) {
   return std::count(std::begin(kSecretNames), std::end(kSecretNames), local_name) != 0;
 }
 
-bool IsSpace(char c) { return kSpace.find(c) != std::string_view::npos; }
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What a byte may do in a tag, as bits of a table.
+enum ByteRole : uint8_t {
+  kEndsTagName = 1,        // The name of the tag may end, or change.
+  kEndsAttributeName = 2,  // Between its values, the tag may end or change.
+  kOutsideNames = 4,       // Never part of an attribute's name.
+};
+
+constexpr std::array<uint8_t, 256> kByteRoles = [] {
+  std::array<uint8_t, 256> roles{};
+  for (const char c : std::string_view("<>/:")) roles[static_cast<uint8_t>(c)] |= kEndsTagName;
+  for (const char c : std::string_view(" \t\r\n")) {
+    roles[static_cast<uint8_t>(c)] |= kEndsTagName | kOutsideNames;
+  }
+  for (const char c : std::string_view("<>/:\"'")) {
+    roles[static_cast<uint8_t>(c)] |= kEndsAttributeName;
+  }
+  roles['='] |= kOutsideNames;
+  return roles;
+}();
+
+constexpr bool Has(char c, ByteRole role) { return kByteRoles[static_cast<uint8_t>(c)] & role; }
+
+const char* Find(const char* at, const char* end, char byte) {
+  const void* found = std::memchr(at, byte, end - at);
+  return found ? static_cast<const char*>(found) : end;
+}
+
+const char* FindEither(const char* at, const char* end, char one, char other) {
+  while (at != end && *at != one && *at != other) ++at;
+  return at;
+}
 
 }  // namespace
 
 std::string SecretFilter::Apply(std::string_view chunk) {
   std::string out;
   out.reserve(chunk.size());
-  for (const char c : chunk) Take(c, &out);
+  Run</*trace=*/true>(chunk, &out);
   return out;
 }
 
-void SecretFilter::Follow(std::string_view chunk) {
-  while (!chunk.empty()) {
-    // Text and values are most of a stream: in text only a tag, and in a value only its quote, can
-    // change what comes after it.
-    if (place_ == Place::kText || place_ == Place::kValue) {
-      const size_t next = chunk.find(place_ == Place::kText ? '<' : quote_);
-      if (next == std::string_view::npos) return;
-      chunk.remove_prefix(next);
-    }
-    Take(chunk.front(), nullptr);
-    chunk.remove_prefix(1);
+void SecretFilter::Follow(std::string_view chunk) { Run</*trace=*/false>(chunk, nullptr); }
+
+// Most bytes change nothing but the name so far, or nothing at all: text, values, and the names
+// of tags and attributes. They are taken a run at a time, and each byte that ends a run, one at a
+// time.
+template <bool trace>
+void SecretFilter::Run(std::string_view chunk, std::string* out) {
+  const char* at = chunk.data();
+  const char* const end = at + chunk.size();
+  while (at != end) {
+    const char* const stop = RunEnd<trace>(at, end, out);
+    if (stop == end) return;
+    Take(*stop, out);
+    at = stop + 1;
   }
+}
+
+template <bool trace>
+const char* SecretFilter::RunEnd(const char* at, const char* end, std::string* out) {
+  const bool shown = secret_depth_ == 0;
+  const char* stop = at;
+  switch (place_) {
+    case Place::kText:
+      stop = Find(at, end, '<');
+      break;
+    case Place::kValue:
+      // Only a trace finds its feet at a "<" in a value; following the stream, the quote ends it.
+      stop = trace ? FindEither(at, end, quote_, '<') : Find(at, end, quote_);
+      if (secret_value_) return stop;
+      break;
+    case Place::kTagName:
+      // The first byte of a name may make it markup, which may turn out to open a CDATA section.
+      if (markup_ || name_.empty() || name_.front() == kCdataName.front()) return at;
+      while (stop != end && !Has(*stop, kEndsTagName)) ++stop;
+      AddToName(at, stop);
+      if (trace) out->append(at, stop);
+      return stop;
+    case Place::kTag:
+      for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
+        if (!Has(*stop, kOutsideNames)) AddToName(stop, stop + 1);
+      }
+      break;
+    case Place::kCdata:
+      return at;
+  }
+  if (trace && shown) out->append(at, stop);
+  return stop;
+}
+
+void SecretFilter::AddToName(const char* from, const char* to) {
+  const size_t room = kLongestName + 1 - std::min(name_.size(), kLongestName + 1);
+  name_.append(from, std::min<size_t>(to - from, room));
 }
 
 void SecretFilter::Take(char c, std::string* out) {

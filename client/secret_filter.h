@@ -21,6 +21,14 @@ class SecretFilter {
  private:
   enum class Place { kText, kTagName, kTag, kValue, kCdata };
 
+  template <bool trace>
+  void Run(std::string_view chunk, std::string* out);
+  // Takes the bytes from `at` on that change nothing but the name so far, and returns the first
+  // byte that may. With `trace`, appends what of them is shown to `out`.
+  template <bool trace>
+  const char* RunEnd(const char* at, const char* end, std::string* out);
+  void AddToName(const char* from, const char* to);
+
   void Take(char c, std::string* out);
   void StartTag();
   void TakeInTagName(char c);
