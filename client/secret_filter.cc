@@ -13,7 +13,7 @@ namespace {
 // Of elements and attributes alike, in any namespace. The last one holds a download's token.
 constexpr std::string_view kSecretNames[] = {"password", "pwd", "token", "offline-fileinfo"};
 constexpr std::string_view kCdataName = STR_CDATA_START.substr(1);
-constexpr size_t kLongestName = 16;
+constexpr size_t kLongestName = SecretFilter::kLongestName;
 constexpr int kClosingBrackets = 2;
 
 static_assert(kCdataName.size() <= kLongestName);
@@ -70,55 +70,71 @@ std::string SecretFilter::Apply(std::string_view chunk) {
 void SecretFilter::Follow(std::string_view chunk) { Run</*trace=*/false>(chunk, nullptr); }
 
 // Most bytes change nothing but the name so far, or nothing at all: text, values, and the names
-// of tags and attributes. They are taken a run at a time, and each byte that ends a run, one at a
-// time.
+// of tags and attributes. They are taken a run at a time, and so are the bytes that most often end
+// a run. Any other is taken alone.
 template <bool trace>
 void SecretFilter::Run(std::string_view chunk, std::string* out) {
   const char* at = chunk.data();
   const char* const end = at + chunk.size();
   while (at != end) {
-    const char* const stop = RunEnd<trace>(at, end, out);
-    if (stop == end) return;
-    Take(*stop, out);
-    at = stop + 1;
+    const bool shown = trace && secret_depth_ == 0;
+    const char* stop = at;
+    switch (place_) {
+      case Place::kText:
+        stop = Find(at, end, '<');
+        if (shown) out->append(at, stop);
+        if (stop == end) return;
+        if (trace) *out += '<';
+        StartTag();
+        at = stop + 1;
+        continue;
+      case Place::kValue:
+        // Only a trace finds its feet at a "<" in a value; following the stream, the quote ends it.
+        stop = trace ? FindEither(at, end, quote_, '<') : Find(at, end, quote_);
+        if (shown && !secret_value_) out->append(at, stop);
+        if (stop == end) return;
+        at = stop;
+        if (*at != quote_) break;
+        if (shown) *out += quote_;
+        place_ = Place::kTag;
+        name_.Clear();
+        ++at;
+        continue;
+      case Place::kTagName:
+        // The first byte of a name may make it markup, which may turn out to open a CDATA section.
+        if (markup_ || name_.empty() || name_.front() == kCdataName.front()) break;
+        while (stop != end && !Has(*stop, kEndsTagName)) ++stop;
+        name_.Add(at, stop);
+        if (trace) out->append(at, stop);
+        at = stop;
+        if (at == end) return;
+        break;
+      case Place::kTag:
+        for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
+          if (!Has(*stop, kOutsideNames)) name_.Add(*stop);
+        }
+        if (shown) out->append(at, stop);
+        at = stop;
+        if (at == end) return;
+        if (*at != '"' && *at != '\'') break;
+        if (shown) *out += *at;
+        place_ = Place::kValue;
+        quote_ = *at;
+        secret_value_ = IsSecret(name_.view());
+        ++at;
+        continue;
+      case Place::kCdata:
+        break;
+    }
+    Take(*at, out);
+    ++at;
   }
 }
 
-template <bool trace>
-const char* SecretFilter::RunEnd(const char* at, const char* end, std::string* out) {
-  const bool shown = secret_depth_ == 0;
-  const char* stop = at;
-  switch (place_) {
-    case Place::kText:
-      stop = Find(at, end, '<');
-      break;
-    case Place::kValue:
-      // Only a trace finds its feet at a "<" in a value; following the stream, the quote ends it.
-      stop = trace ? FindEither(at, end, quote_, '<') : Find(at, end, quote_);
-      if (secret_value_) return stop;
-      break;
-    case Place::kTagName:
-      // The first byte of a name may make it markup, which may turn out to open a CDATA section.
-      if (markup_ || name_.empty() || name_.front() == kCdataName.front()) return at;
-      while (stop != end && !Has(*stop, kEndsTagName)) ++stop;
-      AddToName(at, stop);
-      if (trace) out->append(at, stop);
-      return stop;
-    case Place::kTag:
-      for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
-        if (!Has(*stop, kOutsideNames)) AddToName(stop, stop + 1);
-      }
-      break;
-    case Place::kCdata:
-      return at;
-  }
-  if (trace && shown) out->append(at, stop);
-  return stop;
-}
-
-void SecretFilter::AddToName(const char* from, const char* to) {
-  const size_t room = kLongestName + 1 - std::min(name_.size(), kLongestName + 1);
-  name_.append(from, std::min<size_t>(to - from, room));
+void SecretFilter::Name::Add(const char* from, const char* to) {
+  const size_t count = std::min<size_t>(to - from, kKept - size_);
+  std::memcpy(bytes_ + size_, from, count);
+  size_ += count;
 }
 
 void SecretFilter::Take(char c, std::string* out) {
@@ -144,15 +160,15 @@ void SecretFilter::Take(char c, std::string* out) {
 
 void SecretFilter::StartTag() {
   place_ = Place::kTagName;
-  name_.clear();
+  name_.Clear();
   closing_ = markup_ = self_closing_ = secret_tag_ = false;
 }
 
 void SecretFilter::TakeInTagName(char c) {
   if (IsSpace(c) || c == '>' || (c == '/' && (!name_.empty() || markup_))) {
-    secret_tag_ = !closing_ && !markup_ && IsSecret(name_);
+    secret_tag_ = !closing_ && !markup_ && IsSecret(name_.view());
     place_ = Place::kTag;
-    name_.clear();
+    name_.Clear();
     return TakeInTag(c);
   }
   if (name_.empty() && !closing_ && !markup_) {
@@ -163,11 +179,11 @@ void SecretFilter::TakeInTagName(char c) {
     markup_ = c == '!' || c == '?';
   }
   if (c == ':' && !markup_) {
-    name_.clear();
-  } else if (name_.size() <= kLongestName) {
-    name_ += c;
+    name_.Clear();
+  } else {
+    name_.Add(c);
   }
-  if (name_ == kCdataName) place_ = Place::kCdata;
+  if (name_.view() == kCdataName) place_ = Place::kCdata;
 }
 
 void SecretFilter::TakeInTag(char c) {
@@ -178,11 +194,11 @@ void SecretFilter::TakeInTag(char c) {
   } else if (c == '"' || c == '\'') {
     place_ = Place::kValue;
     quote_ = c;
-    secret_value_ = IsSecret(name_);
+    secret_value_ = IsSecret(name_.view());
   } else if (c == ':') {
-    name_.clear();
-  } else if (c != '=' && !IsSpace(c) && name_.size() <= kLongestName) {
-    name_ += c;
+    name_.Clear();
+  } else if (c != '=' && !IsSpace(c)) {
+    name_.Add(c);
   }
 }
 
@@ -200,7 +216,7 @@ void SecretFilter::EndTag() {
 bool SecretFilter::TakeInValue(char c) {
   if (c == quote_) {
     place_ = Place::kTag;
-    name_.clear();
+    name_.Clear();
     return true;
   }
   return !secret_value_;
