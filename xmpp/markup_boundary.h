@@ -36,8 +36,6 @@ class MarkupBoundary {
     kDeclaration,  // Any other "<!", up to its "[" or ">", at which the parser refuses it.
   };
 
-  // The first byte from `from` on that can change the state, or npos.
-  size_t NextChange(std::string_view bytes, size_t from) const;
   void Step(char byte);
   void StepBang(char byte);
   // For the ends of comments, CDATA sections and instructions: `count` of `mark`, then ">".
