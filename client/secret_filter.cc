@@ -21,6 +21,15 @@ static_assert(std::all_of(std::begin(kSecretNames), std::end(kSecretNames),
                           [](std::string_view name) { return name.size() <= kLongestName; }));
 
 bool IsSecret(std::string_view local_name) {
+  // Most names are of another length than any secret one.
+  constexpr uint32_t kSecretLengths = [] {
+    uint32_t lengths = 0;
+    for (const std::string_view name : kSecretNames) lengths |= 1u << name.size();
+    return lengths;
+  }();
+  if (local_name.size() > kLongestName || !(kSecretLengths & (1u << local_name.size()))) {
+    return false;
+  }
   return std::count(std::begin(kSecretNames), std::end(kSecretNames), local_name) != 0;
 }
 
@@ -102,13 +111,34 @@ void SecretFilter::Run(std::string_view chunk, std::string* out) {
         continue;
       case Place::kTagName:
         // The first byte of a name may make it markup, which may turn out to open a CDATA section.
-        if (markup_ || name_.empty() || name_.front() == kCdataName.front()) break;
+        if (markup_) break;
+        if (!name_.empty()) {
+          if (name_.front() == kCdataName.front()) break;
+        } else if (*at == '!' || *at == '?') {
+          break;
+        } else if (*at == '/' && !closing_) {
+          closing_ = true;
+          if (trace) *out += '/';
+          ++at;
+          continue;
+        }
         while (stop != end && !Has(*stop, kEndsTagName)) ++stop;
         name_.Add(at, stop);
         if (trace) out->append(at, stop);
         at = stop;
         if (at == end) return;
-        break;
+        if (*at != '>' && !IsSpace(*at)) break;
+        secret_tag_ = !closing_ && IsSecret(name_.view());
+        place_ = Place::kTag;
+        name_.Clear();
+        if (*at == '>') {
+          if (trace) *out += '>';
+          EndTag();
+        } else if (shown) {
+          *out += *at;
+        }
+        ++at;
+        continue;
       case Place::kTag:
         for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
           if (!Has(*stop, kOutsideNames)) name_.Add(*stop);
@@ -116,6 +146,15 @@ void SecretFilter::Run(std::string_view chunk, std::string* out) {
         if (shown) out->append(at, stop);
         at = stop;
         if (at == end) return;
+        if (*at == '>' || *at == '/') {
+          if (trace) *out += *at;
+          if (*at++ == '>') {
+            EndTag();
+          } else {
+            self_closing_ = true;
+          }
+          continue;
+        }
         if (*at != '"' && *at != '\'') break;
         if (shown) *out += *at;
         place_ = Place::kValue;
