@@ -43,6 +43,28 @@ void ReportTagsAtOnce(Parser parser) {
 }  // namespace
 
 QName XmlParser::ParseContext::ResolveQName(std::string_view name, bool is_attribute) {
+  Resolved* const entry = CacheEntry(name, is_attribute);
+  if (!entry) return Resolve(name, is_attribute);
+  const bool hit = entry->declarations == declarations_ && entry->is_attribute == is_attribute &&
+                   std::string_view(entry->text, entry->size) == name;
+  if (hit) return entry->name;
+  entry->declarations = declarations_;
+  entry->is_attribute = is_attribute;
+  entry->size = static_cast<uint8_t>(name.copy(entry->text, sizeof entry->text));
+  entry->name = Resolve(name, is_attribute);
+  return entry->name;
+}
+
+XmlParser::ParseContext::Resolved* XmlParser::ParseContext::CacheEntry(std::string_view name,
+                                                                       bool is_attribute) {
+  if (name.empty() || name.size() > Resolved::kLongest) return nullptr;
+  if (!resolved_) resolved_ = std::make_unique<std::array<Resolved, kResolved>>();
+  const size_t slot = name.size() * 7 + static_cast<uint8_t>(name.front()) +
+                      static_cast<uint8_t>(name.back()) * 3 + (is_attribute ? 1 : 0);
+  return &(*resolved_)[slot % kResolved];
+}
+
+QName XmlParser::ParseContext::Resolve(std::string_view name, bool is_attribute) {
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos) {
     return {is_attribute ? "" : *namespaces_.NsForPrefix(""), name};
@@ -61,6 +83,8 @@ void XmlParser::ParseContext::RaiseError(int error) {
 
 void XmlParser::ParseContext::Reset() {
   namespaces_.Reset();
+  declares_.clear();
+  ++declarations_;
   error_ = 0;
 }
 

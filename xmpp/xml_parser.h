@@ -3,8 +3,12 @@
 
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xmpp/markup_boundary.h"
 #include "xmpp/qname.h"
@@ -67,15 +71,43 @@ class XmlParser {
     void RaiseError(int error) override;
     int RaisedError() const { return error_; }
 
-    void StartElement() { namespaces_.PushFrame(); }
+    void StartElement() {
+      namespaces_.PushFrame();
+      declares_.push_back(false);
+    }
     void StartNamespace(std::string_view prefix, std::string_view ns) {
       namespaces_.AddXmlns(prefix, ns);
+      declares_.back() = true;
+      ++declarations_;
     }
-    void EndElement() { namespaces_.PopFrame(); }
+    void EndElement() {
+      namespaces_.PopFrame();
+      if (declares_.back()) ++declarations_;
+      declares_.pop_back();
+    }
     void Reset();
 
    private:
+    // The same few names come in every stanza, and each costs a search among the declarations
+    // and then in the pool of names. One that was resolved under the same declarations as now is
+    // taken from here.
+    struct Resolved {
+      static constexpr size_t kLongest = 30;
+      uint64_t declarations = 0;  // Never the current count while empty.
+      bool is_attribute = false;
+      uint8_t size = 0;
+      char text[kLongest] = {};
+      QName name;
+    };
+    static constexpr size_t kResolved = 32;
+
+    QName Resolve(std::string_view name, bool is_attribute);
+    Resolved* CacheEntry(std::string_view name, bool is_attribute);
+
     XmlnsStack namespaces_;
+    std::vector<bool> declares_;  // For each open element, whether it declared a namespace.
+    uint64_t declarations_ = 1;   // Grows with every change to those in force.
+    std::unique_ptr<std::array<Resolved, kResolved>> resolved_;
     int error_ = 0;
   };
 
