@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "xmpp/jid.h"
+#include "xmpp/shared_stanza.h"
 #include "xmpp/stanza_error.h"
 #include "xmpp/xml_element.h"
 
@@ -119,7 +120,7 @@ class XmppEngine {
                                      std::string_view text) = 0;
   // A handler that keeps the stanza it is being offered shares it this way, rather than copying
   // it. Null for any other element.
-  virtual std::shared_ptr<const XmlElement> ShareStanza(const XmlElement& stanza) = 0;
+  virtual SharedStanza ShareStanza(const XmlElement& stanza) = 0;
   // Sends a "get" or "set" that has an id; its addressee's answer goes to `handler`. `cookie` and
   // RemoveIqHandler's `handler` may be null.
   virtual XmppResult SendIq(const XmlElement& iq, IqResponseHandler* handler,

@@ -22,7 +22,7 @@ bool IsIqOfType(const XmlElement& stanza, std::string_view one, std::string_view
 // whichever of them share it and let it go again.
 struct XmppEngineImpl::Offer {
   std::unique_ptr<XmlElement> owned;
-  std::shared_ptr<const XmlElement> shared;
+  SharedStanza shared;
 };
 
 // Brackets every operation that may write or change the state.
@@ -158,11 +158,11 @@ XmppResult XmppEngineImpl::SendStanzaError(const XmlElement& offender, StanzaErr
   return SendStanza(MakeStanzaError(offender, code, text));
 }
 
-std::shared_ptr<const XmlElement> XmppEngineImpl::ShareStanza(const XmlElement& stanza) {
+SharedStanza XmppEngineImpl::ShareStanza(const XmlElement& stanza) {
   if (!offer_ || &stanza != (offer_->owned ? offer_->owned.get() : offer_->shared.get())) {
-    return nullptr;
+    return SharedStanza();
   }
-  if (!offer_->shared) offer_->shared = std::move(offer_->owned);
+  if (!offer_->shared) offer_->shared = SharedStanza(std::move(offer_->owned));
   return offer_->shared;
 }
 

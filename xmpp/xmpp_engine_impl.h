@@ -51,7 +51,7 @@ class XmppEngineImpl final : public XmppEngine, private XmppStanzaParseHandler {
   XmppResult SendRaw(std::string_view text) override;
   XmppResult SendStanzaError(const XmlElement& offender, StanzaError code,
                              std::string_view text) override;
-  std::shared_ptr<const XmlElement> ShareStanza(const XmlElement& stanza) override;
+  SharedStanza ShareStanza(const XmlElement& stanza) override;
   XmppResult SendIq(const XmlElement& iq, IqResponseHandler* handler,
                     const IqResponseEntry** cookie) override;
   XmppResult RemoveIqHandler(const IqResponseEntry* cookie, IqResponseHandler** handler) override;

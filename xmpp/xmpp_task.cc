@@ -63,13 +63,14 @@ XmppResult XmppTask::SendStanzaError(const XmlElement& offender, StanzaError cod
 }
 
 void XmppTask::QueueStanza(const XmlElement& stanza) {
-  std::shared_ptr<const XmlElement> shared = client_ ? client_->ShareStanza(stanza) : nullptr;
-  stanzas_.push_back(shared ? std::move(shared) : std::make_shared<const XmlElement>(stanza));
+  SharedStanza shared = client_ ? client_->ShareStanza(stanza) : SharedStanza();
+  stanzas_.push_back(shared ? std::move(shared)
+                            : SharedStanza(std::make_unique<XmlElement>(stanza)));
   Wake();
 }
 
 const XmlElement* XmppTask::NextStanza() {
-  taken_.reset();
+  taken_ = SharedStanza();
   if (stanzas_.empty()) return nullptr;
   taken_ = std::move(stanzas_.front());
   stanzas_.pop_front();

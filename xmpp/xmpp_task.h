@@ -15,6 +15,7 @@
 #include "base/thread/signal.h"
 #include "base/thread/task.h"
 #include "xmpp/jid.h"
+#include "xmpp/shared_stanza.h"
 #include "xmpp/xml_element.h"
 #include "xmpp/xmpp_engine.h"
 
@@ -66,8 +67,8 @@ class XmppTask : public base::Task, public XmppStanzaHandler, public base::HasSl
 
   XmppClient* client_;
   std::string task_id_;
-  std::deque<std::shared_ptr<const XmlElement>> stanzas_;
-  std::shared_ptr<const XmlElement> taken_;  // The one that NextStanza gave out.
+  std::deque<SharedStanza> stanzas_;
+  SharedStanza taken_;  // The one that NextStanza gave out.
 };
 
 }  // namespace xmpp
