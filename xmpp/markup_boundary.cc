@@ -46,7 +46,7 @@ const char* Find(const char* at, const char* end, char byte) {
 }  // namespace
 
 // Text, tags and quoted values, which are nearly all of a stream, are passed over by the loops
-// here; every other state goes byte by byte.
+// here and in PassTag; every other state goes byte by byte.
 size_t MarkupBoundary::Scan(std::string_view bytes) {
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
@@ -58,24 +58,21 @@ size_t MarkupBoundary::Scan(std::string_view bytes) {
         at = Skip(at, end, kEndsText);
         if (at == end) return bytes.size();
         ready = at - begin;
-        state_ = *at++ == '<' ? State::kMarkup : State::kReference;
-        continue;
+        if (*at++ == '&') {
+          state_ = State::kReference;
+          continue;
+        }
+        state_ = State::kMarkup;
+        if (at == end || *at == '!' || *at == '?') continue;
+        [[fallthrough]];
       case State::kMarkup:
         if (*at == '!' || *at == '?') break;
         matched_ = 0;
         state_ = State::kTag;
-        continue;
+        [[fallthrough]];
       case State::kTag:
-        at = Skip(at, end, kEndsTagRun);
-        if (at == end) return ready;
-        if (*at == '>') {
-          state_ = State::kText;
-          ready = ++at - begin;
-          continue;
-        }
-        quoted_in_ = State::kTag;
-        quote_ = *at++;
-        state_ = State::kQuote;
+        at = PassTag(at, end);
+        if (state_ == State::kText) ready = at - begin;
         continue;
       case State::kQuote:
         at = Find(at, end, quote_);
@@ -90,6 +87,25 @@ size_t MarkupBoundary::Scan(std::string_view bytes) {
     if (state_ == State::kText) ready = at - begin;
   }
   return state_ == State::kText ? bytes.size() : ready;
+}
+
+const char* MarkupBoundary::PassTag(const char* at, const char* end) {
+  for (;;) {
+    at = Skip(at, end, kEndsTagRun);
+    if (at == end) return end;
+    if (*at == '>') {
+      state_ = State::kText;
+      return at + 1;
+    }
+    quote_ = *at++;
+    at = Find(at, end, quote_);
+    if (at == end) {
+      quoted_in_ = State::kTag;
+      state_ = State::kQuote;
+      return end;
+    }
+    ++at;
+  }
 }
 
 void MarkupBoundary::Step(char byte) {
