@@ -96,19 +96,9 @@ void SecretFilter::Run(std::string_view chunk, std::string* out) {
         if (trace) *out += '<';
         StartTag();
         at = stop + 1;
-        continue;
-      case Place::kValue:
-        // Only a trace finds its feet at a "<" in a value; following the stream, the quote ends it.
-        stop = trace ? FindEither(at, end, quote_, '<') : Find(at, end, quote_);
-        if (shown && !secret_value_) out->append(at, stop);
-        if (stop == end) return;
-        at = stop;
-        if (*at != quote_) break;
-        if (shown) *out += quote_;
-        place_ = Place::kTag;
-        name_.Clear();
-        ++at;
-        continue;
+        if (at == end) return;
+        stop = at;
+        [[fallthrough]];
       case Place::kTagName:
         // The first byte of a name may make it markup, which may turn out to open a CDATA section.
         if (markup_) break;
@@ -134,40 +124,77 @@ void SecretFilter::Run(std::string_view chunk, std::string* out) {
         if (*at == '>') {
           if (trace) *out += '>';
           EndTag();
-        } else if (shown) {
-          *out += *at;
-        }
-        ++at;
-        continue;
-      case Place::kTag:
-        for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
-          if (!Has(*stop, kOutsideNames)) name_.Add(*stop);
-        }
-        if (shown) out->append(at, stop);
-        at = stop;
-        if (at == end) return;
-        if (*at == '>' || *at == '/') {
-          if (trace) *out += *at;
-          if (*at++ == '>') {
-            EndTag();
-          } else {
-            self_closing_ = true;
-          }
+          ++at;
           continue;
         }
-        if (*at != '"' && *at != '\'') break;
         if (shown) *out += *at;
-        place_ = Place::kValue;
-        quote_ = *at;
-        secret_value_ = IsSecret(name_.view());
-        ++at;
-        continue;
+        stop = ++at;
+        [[fallthrough]];
+      case Place::kTag:
+        at = PassTag<trace>(at, end, out);
+        if (at == end) return;
+        if (place_ == Place::kText) continue;
+        break;
+      case Place::kValue:
+        at = PassValue<trace>(at, end, out);
+        if (at == end) return;
+        if (place_ == Place::kTag) continue;
+        break;
       case Place::kCdata:
         break;
     }
     Take(*at, out);
     ++at;
   }
+}
+
+// Attributes and their values, up to the end of the tag, a byte that must be taken alone, or the
+// end of the bytes. What is left there is the byte to take next.
+template <bool trace>
+const char* SecretFilter::PassTag(const char* at, const char* end, std::string* out) {
+  const bool shown = trace && secret_depth_ == 0;
+  for (;;) {
+    const char* stop = at;
+    for (; stop != end && !Has(*stop, kEndsAttributeName); ++stop) {
+      if (!Has(*stop, kOutsideNames)) name_.Add(*stop);
+    }
+    if (shown) out->append(at, stop);
+    at = stop;
+    if (at == end) return end;
+    if (*at == '>') {
+      if (trace) *out += '>';
+      EndTag();
+      return at + 1;
+    }
+    if (*at == '/') {
+      if (trace) *out += '/';
+      self_closing_ = true;
+      ++at;
+      continue;
+    }
+    if (*at != '"' && *at != '\'') return at;
+    if (shown) *out += *at;
+    place_ = Place::kValue;
+    quote_ = *at;
+    secret_value_ = IsSecret(name_.view());
+    at = PassValue<trace>(at + 1, end, out);
+    if (at == end || place_ != Place::kTag) return at;
+  }
+}
+
+// Up to and past the quote that ends the value, or else to the end of the bytes or a byte that
+// must be taken alone.
+template <bool trace>
+const char* SecretFilter::PassValue(const char* at, const char* end, std::string* out) {
+  const bool shown = trace && secret_depth_ == 0;
+  // Only a trace finds its feet at a "<" in a value; following the stream, the quote ends it.
+  const char* const stop = trace ? FindEither(at, end, quote_, '<') : Find(at, end, quote_);
+  if (shown && !secret_value_) out->append(at, stop);
+  if (stop == end || *stop != quote_) return stop;
+  if (shown) *out += quote_;
+  place_ = Place::kTag;
+  name_.Clear();
+  return stop + 1;
 }
 
 void SecretFilter::Name::Add(const char* from, const char* to) {

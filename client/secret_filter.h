@@ -43,9 +43,13 @@ class SecretFilter {
     size_t size_ = 0;
   };
 
-  // With `trace`, appends to `out` what is shown.
+  // With `trace`, these append to `out` what is shown.
   template <bool trace>
   void Run(std::string_view chunk, std::string* out);
+  template <bool trace>
+  const char* PassTag(const char* at, const char* end, std::string* out);
+  template <bool trace>
+  const char* PassValue(const char* at, const char* end, std::string* out);
 
   void Take(char c, std::string* out);
   void StartTag();
