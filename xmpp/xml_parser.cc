@@ -172,6 +172,8 @@ void XmlParser::OnStartTag(const char* name, const char** attributes) {
   }
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
+    // Most names are not declarations, and the first byte tells most of them.
+    if (attribute[0][0] != STR_XMLNS[0]) continue;
     const std::string_view attribute_name = attribute[0];
     const char* value = attribute[1];
     if (attribute_name == STR_XMLNS) {
