@@ -21,7 +21,14 @@ constexpr size_t kReadEventBytes = 4 * kReceiveStep;
 
 void TlsAdapter::Backlog::Take(size_t count) {
   taken_ += count;
-  if (taken_ >= bytes_.size() - taken_) bytes_.erase(0, std::exchange(taken_, 0));
+  // A reader that takes all in small steps costs no move at all; the rest move once the taken part
+  // is the larger.
+  if (taken_ == bytes_.size()) {
+    bytes_.clear();
+    taken_ = 0;
+  } else if (taken_ >= kReceiveStep && taken_ >= bytes_.size() - taken_) {
+    bytes_.erase(0, std::exchange(taken_, 0));
+  }
 }
 
 int TlsAdapter::StartSSL(std::string_view host_name, bool restartable) {
