@@ -318,7 +318,7 @@ double TenfoldRatio(double (*seconds)(int), int small) {
 int main(int /*argc*/, char** argv) {
   lab::Enter(argv);
   bench::Figures figures;
-  figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 4);
+  figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 2.3);
   figures.AtMost("flood_rss_growth_mib", FloodRssGrowthMib(), 16);
   figures.AtMost("post_100k_vs_10k", TenfoldRatio(PostSeconds, 10'000), 12);
   figures.AtMost("roster_20k_vs_2k", TenfoldRatio(LoginSeconds, 2'000), 12);
