@@ -42,26 +42,28 @@ void ReportTagsAtOnce(Parser parser) {
 
 }  // namespace
 
-QName XmlParser::ParseContext::ResolveQName(std::string_view name, bool is_attribute) {
-  Resolved* const entry = CacheEntry(name, is_attribute);
-  if (!entry) return Resolve(name, is_attribute);
-  const bool hit = entry->declarations == declarations_ && entry->is_attribute == is_attribute &&
-                   std::string_view(entry->text, entry->size) == name;
-  if (hit) return entry->name;
-  entry->declarations = declarations_;
-  entry->is_attribute = is_attribute;
-  entry->size = static_cast<uint8_t>(name.copy(entry->text, sizeof entry->text));
-  entry->name = Resolve(name, is_attribute);
-  return entry->name;
+QName XmlParser::ParseContext::ResolveQName(const char* name, bool is_attribute) {
+  Resolved& entry = CacheEntry(name, is_attribute);
+  // Compared as it is measured, since most names are found here.
+  bool hit = entry.declarations == declarations_ && entry.is_attribute == is_attribute;
+  for (size_t at = 0; hit && at < entry.size; ++at) hit = name[at] == entry.text[at];
+  if (hit && name[entry.size] == '\0') return entry.name;
+
+  const std::string_view text = name;
+  if (text.size() > Resolved::kLongest) return Resolve(text, is_attribute);
+  entry.declarations = declarations_;
+  entry.is_attribute = is_attribute;
+  entry.size = static_cast<uint8_t>(text.copy(entry.text, sizeof entry.text));
+  entry.name = Resolve(text, is_attribute);
+  return entry.name;
 }
 
-XmlParser::ParseContext::Resolved* XmlParser::ParseContext::CacheEntry(std::string_view name,
+XmlParser::ParseContext::Resolved& XmlParser::ParseContext::CacheEntry(const char* name,
                                                                        bool is_attribute) {
-  if (name.empty() || name.size() > Resolved::kLongest) return nullptr;
   if (!resolved_) resolved_ = std::make_unique<std::array<Resolved, kResolved>>();
-  const size_t slot = name.size() * 7 + static_cast<uint8_t>(name.front()) +
-                      static_cast<uint8_t>(name.back()) * 3 + (is_attribute ? 1 : 0);
-  return &(*resolved_)[slot % kResolved];
+  const auto first = static_cast<uint8_t>(name[0]);
+  const auto second = first == 0 ? uint8_t{0} : static_cast<uint8_t>(name[1]);
+  return (*resolved_)[(first * 7 + second * 3 + (is_attribute ? 1 : 0)) % kResolved];
 }
 
 QName XmlParser::ParseContext::Resolve(std::string_view name, bool is_attribute) {

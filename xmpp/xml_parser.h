@@ -24,8 +24,8 @@ inline constexpr int kXmlIncorrectEncoding = 19;
 
 class XmlParseContext {
  public:
-  // QN_EMPTY when the prefix is not bound.
-  virtual QName ResolveQName(std::string_view name, bool is_attribute) = 0;
+  // QN_EMPTY when the prefix is not bound. `name` ends in a NUL, as the parser reports it.
+  virtual QName ResolveQName(const char* name, bool is_attribute) = 0;
   // Only the first error counts; nothing but it is reported afterwards.
   virtual void RaiseError(int error) = 0;
 
@@ -67,7 +67,7 @@ class XmlParser {
  private:
   class ParseContext final : public XmlParseContext {
    public:
-    QName ResolveQName(std::string_view name, bool is_attribute) override;
+    QName ResolveQName(const char* name, bool is_attribute) override;
     void RaiseError(int error) override;
     int RaisedError() const { return error_; }
 
@@ -102,7 +102,7 @@ class XmlParser {
     static constexpr size_t kResolved = 32;
 
     QName Resolve(std::string_view name, bool is_attribute);
-    Resolved* CacheEntry(std::string_view name, bool is_attribute);
+    Resolved& CacheEntry(const char* name, bool is_attribute);
 
     XmlnsStack namespaces_;
     std::vector<bool> declares_;  // For each open element, whether it declared a namespace.
