@@ -17,6 +17,8 @@
 #include "client/tasks/listen_task.h"
 #include "vorkatel/commands.h"
 #include "vorkatel/events.h"
+#include "xmpp/sender.h"
+#include "xmpp/xmpp_client.h"
 
 namespace client {
 namespace {
@@ -69,8 +71,30 @@ void OnStatus(CJNetWork& network, const xmpp::Status& status) {
   Report(network, {JEvent::kPresence, StatusToOperator(status)});
 }
 
+void ReportRoomRefusal(CJNetWork& network, const RefPtr<CRoomMemberInfo>& refused) {
+  network.ReportFailure(JFailure::kRoomPresence, 0, refused.get());
+}
+
+// A presence of ours came back refused, without a room's element. Only the own account and its
+// server speak for the own presence: what they refused is the show code in force, for they send
+// back nothing of it. A room may answer so too, where the host asked to enter it.
+void OnRefusal(CJNetWork& network, const XmlElement& presence) {
+  const xmpp::XmppClient* const client = network.client();
+  if (!network.IsLoggedIn() || !client) return;
+  if (!xmpp::IsFromOwnAccount(presence, client->FullJid())) {
+    const std::string room(WithoutResource(presence.Attr(xmpp::QN_FROM)));
+    if (network.rooms().contains(room)) ReportRoomRefusal(network, ParseRoomRefusal(presence));
+    return;
+  }
+  const auto status = MakeRef<CStatusOperator>();
+  status->m_jid = client->FullJid().Str();
+  status->m_show = network.show_code();
+  network.ReportFailure(JFailure::kSetStatus, 0, status.get());
+}
+
 void OnRoomPresence(CJNetWork& network, const XmlElement& presence) {
   if (!network.IsLoggedIn()) return;
+  if (const auto refused = ParseRoomRefusal(presence)) return ReportRoomRefusal(network, refused);
   if (const std::optional<Event> event = ParseGroupPresence(presence)) {
     return Report(network, *event);
   }
@@ -97,6 +121,7 @@ void HandleTraffic(CJNetWork& network, CJListentask& listener) {
   connect(listener.SignalSubscribe, OnParsed, JEvent::kSubscription);
   connect(listener.SignalRoomPresence, OnRoomPresence);
   connect(listener.SignalBasicdata, OnParsed, JEvent::kBasicData);
+  connect(listener.SignalRefusal, OnRefusal);
   connect(listener.SignalIq, HandleIq);
 }
 

@@ -38,7 +38,9 @@ constexpr std::chrono::seconds kAbandonPatience(2);
 
 thread_local CJNetWork* t_current = nullptr;
 
-bool IsConnecting(int state) { return state >= JState::kLoggingIn && state <= JState::kOnline; }
+bool IsConnecting(int state) {
+  return state == JState::kLoggingIn || state == JState::kLoggedIn || state == JState::kOnline;
+}
 
 }  // namespace
 

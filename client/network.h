@@ -31,6 +31,8 @@
 //                   made the front end; cleared by Signout. While it is set Login is refused, also
 //                   after the connection was lost: a connection that was open is logged out of
 //                   before the next one.
+//   quick_online_   set by Login from its flags; read as the stream opens, to choose between
+//                   kLoggedIn and going online at once.
 //   retired_        set by the destructor and Abandon: no Login follows.
 //   bound_jid_      "" from the start of a connection, the full JID from the opening of its stream,
 //                   none from its end.

@@ -2,8 +2,8 @@
 //
 //   example_host JID SERVER [PORT]
 //
-// The first line of its input is the password. Each further line is a command, and the end of the
-// input logs out:
+// The first line of its input is the password. It gives up on a server whose stream does not open
+// within 30 seconds. Each further line is a command, and the end of the input logs out:
 //
 //   say JID TEXT
 //   relay ENTRY            where the relay and STUN servers are, for peers behind NATs
@@ -13,6 +13,7 @@
 
 #include <vorkatel/vorkatel.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,10 @@ namespace {
 
 constexpr int kDefaultPort = 5222;
 constexpr int kTimeoutSeconds = 30;
+// How long the stream may take to open. The library sets no limit of its own.
+constexpr std::chrono::seconds kStreamPatience(30);
+// A log-out only closes our own end, which takes no time at all.
+constexpr std::chrono::seconds kLogoutPatience(10);
 
 // One whole line, from any thread. Others write some of these texts, and must not steer the
 // terminal.
@@ -47,6 +52,12 @@ class Host final : public IJNetWorkEvent {
   ~Host() { DestroyJNetWork(network_); }
 
   // Waits until the host is online, or the log-in has failed.
+  //
+  // A log-in that fails ends in kClosed, and once the stream is open, the library goes online
+  // within a minute, with its roster or without. But a server that takes the connection and then
+  // says nothing would hold the stream's opening for ever. So this gives up on that after a while,
+  // and logs out; and since a Login before the log-out's kClosed would be refused, it waits for
+  // that too.
   bool LogIn(const std::string& jid, const std::string& password, const std::string& server,
              int port) {
     tagJNetSettings settings = {};
@@ -58,8 +69,16 @@ class Host final : public IJNetWorkEvent {
     }
 
     std::unique_lock<std::mutex> lock(mutex_);
-    login_ended_.wait(lock, [this] { return !logging_in_; });
-    return network_->GetState() == JState::kOnline;
+    if (!changed_.wait_for(lock, kStreamPatience, [this] { return state_ != JState::kIdle; })) {
+      lock.unlock();
+      Print("the log-in took too long");
+      network_->Signout();
+      lock.lock();
+      changed_.wait_for(lock, kLogoutPatience, [this] { return state_ == JState::kClosed; });
+      return false;
+    }
+    changed_.wait(lock, [this] { return state_ == JState::kOnline || state_ == JState::kClosed; });
+    return state_ == JState::kOnline;
   }
 
   void SetRelay(const std::string& entry) { network_->SetServerList({entry}); }
@@ -94,24 +113,17 @@ class Host final : public IJNetWorkEvent {
     Print(std::string("failure ") + JFailureName(failure) + ", code " + std::to_string(code));
   }
 
-  // Every log-in ends online or closed, whatever failed on the way; without its roster it still
-  // goes online.
   void OnState(int state) {
-    if (state == JState::kLoggedIn) return;
-    Print(state == JState::kOnline ? "online" : "offline");
-    EndLogin();
-  }
-
-  void EndLogin() {
+    if (state != JState::kLoggedIn) Print(state == JState::kOnline ? "online" : "offline");
     const std::lock_guard<std::mutex> lock(mutex_);
-    logging_in_ = false;
-    login_ended_.notify_one();
+    state_ = state;
+    changed_.notify_one();
   }
 
   IJNetWork* const network_;
   std::mutex mutex_;
-  std::condition_variable login_ended_;
-  bool logging_in_ = true;
+  std::condition_variable changed_;
+  int state_ = JState::kIdle;  // The last that kState reported.
 };
 
 // "950 B", "12.3 kB", "4.5 MB": the unit that keeps the number between 1 and 1000.

@@ -183,7 +183,7 @@ void HttpBase::QueueHeaders() {
     } else if (length_ > 0) {
       return;
     } else {
-      LOG(kWarning) << "header " << name << " is too long to send";
+      LOG_LIMITED(kWarning) << "header " << name << " is too long to send";
     }
   }
   Queue(kLineEnd);

@@ -82,8 +82,8 @@ std::optional<std::string> TarPacker::SelectedPath(const Folder& folder) {
 }
 
 void TarPacker::LeaveOut(std::string_view path, std::string_view reason) {
-  LOG(kError) << "left out of the archive: " << PrintablePath(std::string(path)) << " (" << reason
-              << ")";
+  LOG_LIMITED(kError) << "left out of the archive: " << PrintablePath(std::string(path)) << " ("
+                      << reason << ")";
   omissions_->Add(path);
 }
 
@@ -111,7 +111,7 @@ TarStep TarPacker::BeginFile(const DirectoryIterator& entry, const std::string& 
     return {};
   }
   if (info->size > std::numeric_limits<uint32_t>::max()) {
-    LOG(kError) << "too large for an archive: " << path;
+    LOG_LIMITED(kError) << "too large for an archive: " << path;
     return {.error = EFBIG};
   }
   const auto size = static_cast<uint32_t>(info->size);

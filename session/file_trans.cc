@@ -229,6 +229,7 @@ void FileTrans::InvokeOn(const SessionID& id, const ShareCall& call) {
 }
 
 void FileTrans::Forget(const SessionID& id) {
+  unanswered_.erase(id);
   std::unique_lock lock(mutex_);
   auto entry = shares_.extract(id);
   lock.unlock();
@@ -315,7 +316,14 @@ void FileTrans::OnShareState(FileShareSession* share, FileShareState state, File
   if (IsFinal(state)) RecordStatistics(*share);
   // An offer that was refused on sight. Nobody has heard of it, so nobody would stop it.
   if (!share->GetManifest()) return Forget(share->id());
-  SignalShareState(share->id(), state, error);
+  const SessionID id = share->id();
+  // Before the signal, whose slot may accept it at once.
+  const bool was_unanswered = unanswered_.erase(id) > 0;
+  if (state == FS_OFFER && !share->IsSender()) unanswered_.insert(id);
+  const base::Lifetime::Witness alive = alive_.Watch();
+  SignalShareState(id, state, error);
+  // A peer may offer any number, each to end unanswered, and the host need not stop one.
+  if (was_unanswered && IsFinal(state) && !alive.ended()) Forget(id);
 }
 
 void FileTrans::OnShareProgress(FileShareSession* share) {

@@ -1,6 +1,7 @@
 // The file-transfer engine. It owns every transfer, keyed by its session, carries the host's calls
 // to the signaling thread and repeats the transfers' signals there. A transfer that has ended stays
-// until it is declined, cancelled or stopped.
+// until it is declined, cancelled or stopped, except an offer to us that ends before the host has
+// accepted it: that one goes once its end has been signalled, since a peer may send any number.
 //
 // Any thread may call it for as long as it lives, and a slot may call anything, Destroy included.
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/thread/lifetime.h"
@@ -108,6 +110,8 @@ class FileTrans final : public base::HasSlots {
 
   mutable std::mutex mutex_;  // Guards the map, which only the signaling thread changes.
   std::map<SessionID, std::unique_ptr<FileShareSession>> shares_;
+  // Offers to us that the host has heard of and not yet accepted. On the signaling thread.
+  std::set<SessionID> unanswered_;
 
   // Ends with the engine, which a slot may destroy.
   const base::Lifetime alive_{base::Lifetime::Start::kNow};

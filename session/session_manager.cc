@@ -126,6 +126,8 @@ void SessionManager::OnInitiateMessage(const XmlElement& stanza, const XmlElemen
   }
   const std::string type = FindSessionType(element);
   if (type.empty()) return SendBadRequest(stanza, "unknown session description type");
+  // The host is not told of it, so it costs nothing beyond the answer.
+  if (!HasRoomForOffer(xmpp::Jid(stanza.Attr(xmpp::QN_FROM)))) return TurnAway(stanza, id);
 
   Session* const session =
       CreateSession(stanza.Attr(xmpp::QN_TO), id, type, /*received_initiate=*/true);
@@ -136,6 +138,23 @@ void SessionManager::OnInitiateMessage(const XmlElement& stanza, const XmlElemen
     session->Terminate();
   }
   if (session->state() == Session::STATE_INIT) DestroySession(session);
+}
+
+// An offer that the host has not answered yet. Once it has, the session lives by its own rules.
+bool SessionManager::HasRoomForOffer(const xmpp::Jid& sender) const {
+  size_t unanswered = 0;
+  size_t from_sender = 0;
+  for (const auto& [id, session] : sessions_) {
+    if (session->state() != Session::STATE_RECEIVEDINITIATE || session->description()) continue;
+    ++unanswered;
+    if (xmpp::Jid(session->remote_name()).BareEquals(sender)) ++from_sender;
+  }
+  return unanswered < kMaxUnanswered && from_sender < kMaxUnansweredPerAccount;
+}
+
+void SessionManager::TurnAway(const XmlElement& stanza, const SessionID& id) {
+  OutgoingMessage(MakeAcknowledgement(stanza));
+  OutgoingMessage(MakeSessionMessage(stanza.Attr(xmpp::QN_FROM), id, message_type::kTerminate, {}));
 }
 
 void SessionManager::OnFailedSend(const XmlElement& sent, const XmlElement* error) {

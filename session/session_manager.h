@@ -1,5 +1,7 @@
 // Owns every session, and knows the client of each type of session. All session stanzas come in and
 // go out through it, and it lets none reach a session unless it is from that session's peer.
+// Anyone may offer a session, so it turns away, unseen by any client, an offer beyond a few from
+// one account, or beyond many in all, that wait for the host's answer.
 //
 // The front end owns it. It belongs to the signaling thread.
 
@@ -14,6 +16,7 @@
 #include "base/thread/thread.h"
 #include "p2p/base/port_allocator.h"
 #include "session/session.h"
+#include "xmpp/jid.h"
 
 namespace p2p {
 
@@ -71,11 +74,18 @@ class SessionManager : public base::HasSlots {
 
  private:
   static constexpr int kSessionTimeoutSeconds = 170;
+  // Each offer waits for the host's answer with what it brought. The engine offers one file at a
+  // time, so a friend's selection of files comes as several.
+  static constexpr size_t kMaxUnansweredPerAccount = 8;
+  static constexpr size_t kMaxUnanswered = 64;
 
   // `peer` names the attribute that holds the other side: "from" or "to".
   Session* FindSessionForStanza(const xmpp::XmlElement& stanza, const xmpp::QName& peer) const;
   std::string FindSessionType(const xmpp::XmlElement& session) const;
   void OnInitiateMessage(const xmpp::XmlElement& stanza, const xmpp::XmlElement& element);
+  bool HasRoomForOffer(const xmpp::Jid& sender) const;
+  // Ends an offer at once, as a session would that refused it on sight, but without making one.
+  void TurnAway(const xmpp::XmlElement& stanza, const SessionID& id);
   void SendBadRequest(const xmpp::XmlElement& stanza, const std::string& text);
 
   PortAllocator* const allocator_;

@@ -1,6 +1,7 @@
 #include "session/session_tasks.h"
 
 #include "session/session_manager.h"
+#include "session/session_message.h"
 #include "xmpp/constants.h"
 #include "xmpp/xmpp_client.h"
 
@@ -78,9 +79,13 @@ bool SessionSendTask::HandleStanza(const XmlElement& stanza) {
   return true;
 }
 
+// Nothing waits for the answer to a "terminate": its session has gone by then, or never was. A
+// stranger who draws one after another and answers none would hold a task for each.
 int SessionSendTask::ProcessStart() {
   SendStanza(*stanza_);
-  return stanza_->Attr(xmpp::QN_TYPE) == xmpp::STR_SET ? kResponse : kDone;
+  if (stanza_->Attr(xmpp::QN_TYPE) != xmpp::STR_SET) return kDone;
+  const XmlElement* const session = stanza_->FirstNamed(QN_SESSION);
+  return session && session->Attr(xmpp::QN_TYPE) == message_type::kTerminate ? kDone : kResponse;
 }
 
 int SessionSendTask::ProcessResponse() {

@@ -3,6 +3,11 @@
 #include <utility>
 
 namespace p2p {
+namespace {
+
+constexpr size_t kMaxDescriptionSize = 64 * 1'024;
+
+}  // namespace
 
 using xmpp::XmlElement;
 
@@ -72,9 +77,13 @@ void TunnelSessionClient::OnSessionDestroy(Session* session) {
   if (tunnel && tunnel->HasSession(session)) Remove(*tunnel);
 }
 
+// A request waits for the host with its description, and anyone may send one. The host's own
+// descriptions are a few words.
 std::unique_ptr<SessionDescription> TunnelSessionClient::CreateSessionDescription(
     const XmlElement& element) {
-  return std::make_unique<TunnelSessionDescription>(element.Str());
+  std::string text = element.Str();
+  if (text.size() > kMaxDescriptionSize) return nullptr;
+  return std::make_unique<TunnelSessionDescription>(std::move(text));
 }
 
 std::unique_ptr<XmlElement> TunnelSessionClient::TranslateSessionDescription(

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/io/check.h"
 #include "base/thread/task_runner.h"
 #include "xmpp/constants.h"
 #include "xmpp/sasl_mechanisms.h"
@@ -16,10 +17,16 @@ using EngineState = XmppEngine::State;
 
 constexpr size_t kReadBytes = 4096;
 
-// Sets a flag of the client's for as long as it stands on the stack.
+// Sets a flag of the client's for as long as it stands on the stack. It must not nest on one flag,
+// since the inner one would clear the flag while the outer still stands; and neither use can:
+// OnSocketRead returns at once while `reading_` is set, and ReportClosed runs once in a client's
+// life, which `closed_reported_` sees to.
 class OnStack {
  public:
-  explicit OnStack(bool& flag) : flag_(flag) { flag_ = true; }
+  explicit OnStack(bool& flag) : flag_(flag) {
+    DCHECK(!flag_);
+    flag_ = true;
+  }
   OnStack(const OnStack&) = delete;
   OnStack& operator=(const OnStack&) = delete;
   ~OnStack() { flag_ = false; }

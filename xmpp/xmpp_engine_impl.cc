@@ -203,7 +203,7 @@ void XmppEngineImpl::Stanza(std::unique_ptr<XmlElement> owned) {
   if (login_) return AdvanceLogin(stanza, /*is_header=*/false);
   const bool is_request = stanza.Name() == QN_IQ && !IsIqOfType(stanza, STR_RESULT, STR_ERROR);
   if (is_request && !CanBeAnswered(stanza)) {
-    LOG(kWarning) << "Dropped a request whose attributes are too long to answer";
+    LOG_LIMITED(kWarning) << "Dropped a request whose attributes are too long to answer";
     return;
   }
   Offer offer{std::move(owned)};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <locale>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 #include "base/io/file_stream.h"
@@ -11,6 +12,7 @@
 #include "base/io/native_log.h"
 #include "base/io/pathname.h"
 #include "base/text/ascii.h"
+#include "base/text/utf.h"
 #include "base/thread/clock.h"
 #include "base/thread/immortal.h"
 
@@ -18,7 +20,28 @@ namespace base {
 namespace {
 
 constexpr std::string_view kLogFileName = "vorkatel.log";
+constexpr std::string_view kFullNotice = "The log is full: no further record is written to it.\n";
+constexpr std::string_view kLongestTimestamp = "[4294967:295] ";
+// Kept free for the notice and its time stamp, whatever the records before it leave.
+constexpr size_t kFullNoticeRoom = kLongestTimestamp.size() + kFullNotice.size();
 constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
+
+constexpr int kRateWindowMs = 1000;
+
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+// What a viewer may honour: the C0 and C1 controls with DEL, Unicode's line and paragraph
+// separators, and its bidirectional controls (the marks, the embeddings and overrides with their
+// end, and the isolates), after which a viewer shows the text in another order than it was written.
+constexpr CodeRange kControls[] = {
+    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C},
+    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069},
+};
 
 struct Settings {
   std::atomic<LogSeverity> context_threshold = LogSeverity::kWarning;
@@ -33,9 +56,16 @@ constinit Settings settings;
 
 struct Sink {
   std::recursive_mutex mutex;
+  std::mutex rates_mutex;  // For the allowances of all limited sites.
   StreamInterface* stream = nullptr;
+  uint64_t capacity = 0;
+  uint64_t written = 0;
+  bool full = false;
   FileStream file;
 };
+
+// Bumped by every change of destination, which starts the allowance of every limited site afresh.
+constinit std::atomic<uint32_t> destination_generation = 0;
 
 // Never destroyed: other threads, and other files' destructors, may log while the process exits.
 Sink& TheSink() {
@@ -76,36 +106,72 @@ std::string ErrorText(LogErrorContext context, int error, const char* module) {
 
 void WriteTimestamp(std::ostream& out) {
   const unsigned elapsed_ms = Time() - settings.start_tick;
-  char text[sizeof "[4294967:295] "];
+  char text[kLongestTimestamp.size() + 1];
   FormatBounded(text, "[%03u:%03u] ", elapsed_ms / 1000, elapsed_ms % 1000);
   out << text;
 }
 
+// The length of the well-formed character at the front of `text`, or 0 where the bytes are none:
+// a viewer may read an over-long form as the control that it encodes, or swallow what follows.
+size_t CharacterLength(std::string_view text, char32_t* c) {
+  const size_t length = Utf8Decode(text, c);
+  const size_t shortest = *c < 0x80 ? 1 : *c < 0x800 ? 2 : *c < 0x10000 ? 3 : 4;
+  const bool surrogate = *c >= 0xD800 && *c < 0xE000;
+  return length == shortest && *c <= kLastCodePoint && !surrogate ? length : 0;
+}
+
+bool IsControl(char32_t c) {
+  if (c >= ' ' && c < 0x7F) return false;
+  for (const CodeRange& range : kControls) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
+}
+
 // Names and texts from outside end up in records: a line break in one would start a record of the
-// sender's choosing.
+// sender's choosing, and a terminal takes a control sequence as a command.
 std::string EscapeControls(std::string text) {
-  const auto is_control = [](char c) { return static_cast<uint8_t>(c) < ' ' || c == '\x7f'; };
-  if (std::none_of(text.begin(), text.end(), is_control)) return text;
   std::string escaped;
-  for (const char c : text) {
-    if (!is_control(c)) {
-      escaped += c;
+  size_t unchanged_from = 0;
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t length = CharacterLength(std::string_view(text).substr(at), &c);
+    if (length > 0 && !IsControl(c)) {
+      at += length;
       continue;
     }
-    char code[sizeof "\\x7f"];
-    FormatBounded(code, "\\x%02x", static_cast<uint8_t>(c));
-    escaped += code;
+    escaped.append(text, unchanged_from, at - unchanged_from);
+    for (const size_t end = at + std::max<size_t>(length, 1); at < end; ++at) {
+      char code[sizeof "\\xff"];
+      FormatBounded(code, "\\x%02x", static_cast<uint8_t>(text[at]));
+      escaped += code;
+    }
+    unchanged_from = at;
   }
-  return escaped;
+  if (unchanged_from == 0) return text;
+  return escaped.append(text, unchanged_from);
 }
 
 void WriteToStream(const std::string& record) {
   Sink& sink = TheSink();
   const std::lock_guard lock(sink.mutex);
   // The process may have begun to exit while this thread waited.
-  if (!sink.stream || settings.stream_threshold == LogSeverity::kNone) return;
-  sink.stream->WriteAll(record.data(), record.size());
+  if (!sink.stream || settings.stream_threshold == LogSeverity::kNone || sink.full) return;
+  std::string text = record;
+  if (sink.written + record.size() + kFullNoticeRoom > sink.capacity) {
+    sink.full = true;
+    text.clear();
+    if (settings.timestamps) {
+      std::ostringstream stamp;
+      WriteTimestamp(stamp);
+      text = stamp.str();
+    }
+    text += kFullNotice;
+    if (sink.written + text.size() > sink.capacity) return;
+  }
+  sink.stream->WriteAll(text.data(), text.size());
   sink.stream->Flush();
+  sink.written += text.size();
 }
 
 }  // namespace
@@ -145,11 +211,39 @@ std::string_view LogMessage::Describe(LogSeverity severity) {
 
 void LogMessage::LogToDebug(LogSeverity threshold) { settings.debug_threshold = threshold; }
 
-void LogMessage::LogToStream(StreamInterface* stream, LogSeverity threshold) {
+void LogMessage::LogToStream(StreamInterface* stream, LogSeverity threshold, uint64_t capacity) {
   Sink& sink = TheSink();
   const std::lock_guard lock(sink.mutex);
   sink.stream = stream;
+  sink.capacity = capacity;
+  sink.written = 0;
+  sink.full = false;
   settings.stream_threshold = stream ? threshold : LogSeverity::kNone;
+  ++destination_generation;
+}
+
+bool LogRate::Admit(const char* file, int line, LogSeverity severity) {
+  const uint32_t now = Time();
+  uint64_t held_back = 0;
+  {
+    const std::lock_guard lock(TheSink().rates_mutex);
+    const uint32_t generation = destination_generation;
+    const int32_t elapsed = TimeDiff(now, second_start_);
+    if (generation_ != generation || elapsed < 0 || elapsed >= kRateWindowMs) {
+      if (generation_ == generation) held_back = held_back_;
+      generation_ = generation;
+      second_start_ = now;
+      written_ = 0;
+      held_back_ = 0;
+    }
+    if (written_ == kRecordsPerSecond) {
+      ++held_back_;
+      return false;
+    }
+    ++written_;
+  }
+  if (held_back > 0) LogMessage(file, line, severity).stream() << held_back << " more like this";
+  return true;
 }
 
 void LogMessage::LogContext(LogSeverity threshold) { settings.context_threshold = threshold; }

@@ -1,5 +1,11 @@
 // A socket of the operating system with its state and last error. On its own it blocks and never
 // signals; it only says which events each call arms, and SocketDispatcher acts on that.
+//
+// It belongs to the thread whose socket server made it, and only that thread may send on it, close
+// it or create it anew. Those calls read and change the state, the type and the handle without a
+// lock, so a send from another thread may go out through another socket that has taken the
+// handle's number in the meantime. Nothing in the library calls a socket from another thread;
+// only the last error is atomic, for a reader elsewhere.
 
 #pragma once
 

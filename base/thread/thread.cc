@@ -1,6 +1,7 @@
 #include "base/thread/thread.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -42,11 +43,10 @@ class Thread::Waiter {
   void Wait(std::unique_lock<std::mutex>& lock);
   void Release() {
     target_ = nullptr;
-    wake().notify_one();
+    wake_.notify_one();
   }
 
  private:
-  std::condition_variable& wake() { return own_ ? own_->wake_ : wake_; }
   // The wait that this one waits for, if any.
   Waiter* next() const { return target_ ? target_->waiter_ : nullptr; }
   std::vector<Waiter*> Ring() const;
@@ -54,6 +54,8 @@ class Thread::Waiter {
 
   Thread* const own_ = ThreadManager::OwnThread();
   Thread* target_;  // Null once released.
+  // Each wait has its own, nested ones too: only the innermost of a thread is blocked, and a
+  // notice for an outer one can wait until that one runs again and looks at its `target_`.
   std::condition_variable wake_;
 };
 
@@ -67,7 +69,7 @@ void Thread::Waiter::Wait(std::unique_lock<std::mutex>& lock) {
   while (target_) {
     if (own_) own_->waiter_ = this;
     PendingSend* const send = FindDeadlock();
-    if (!send) wake().wait(lock);
+    if (!send) wake_.wait(lock);
     if (own_) own_->waiter_ = nullptr;
     if (send) own_->Serve(send, lock);
   }
@@ -93,6 +95,12 @@ std::vector<Thread::Waiter*> Thread::Waiter::Ring() const {
 // and the one that closed the ring is the first to find it; when the wait for us is no send of
 // ours, such as a join, it wakes the next in the ring to look, and that one the next.
 //
+// Three threads, for example: A sends to B, B's handler sends to C, and C's handler sends to A.
+// C's wait closes the ring and finds [A's, B's]. What waits for C is B's send, which C is serving
+// already and so no longer holds, so C wakes A to look. A finds [B's, C's], and C's send, the last,
+// waits in A's own queue: A serves it inside its wait. That releases C, whose handler returns, so
+// that C releases B, and B in turn A.
+//
 // Only a caller with an own thread has a `waiter_` that others can reach, so the ring is empty
 // unless `own_` is set.
 Thread::PendingSend* Thread::Waiter::FindDeadlock() {
@@ -102,7 +110,7 @@ Thread::PendingSend* Thread::Waiter::FindDeadlock() {
   for (PendingSend* send : own_->sends_) {
     if (&send->sender == ring.back()) return send;
   }
-  ring.front()->wake().notify_one();
+  ring.front()->wake_.notify_one();
   return nullptr;
 }
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <concepts>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -103,7 +102,6 @@ class Thread : public MessageQueue {
 
   // Guarded by the one lock that all sends share.
   std::deque<PendingSend*> sends_;
-  std::condition_variable wake_;
   bool running_ = false;
   Waiter* waiter_ = nullptr;  // In which this thread is blocked right now.
   std::vector<Waiter*> joiners_;

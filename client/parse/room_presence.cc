@@ -120,6 +120,14 @@ bool AnnouncesNewRoom(const XmlElement& presence) {
   return false;
 }
 
+RefPtr<CRoomMemberInfo> ParseRoomRefusal(const XmlElement& presence) {
+  if (presence.Attr(xmpp::QN_TYPE) != xmpp::STR_ERROR) return nullptr;
+  auto refused = MakeRef<CRoomMemberInfo>();
+  refused->m_roomJid = WithoutResource(presence.Attr(xmpp::QN_FROM));
+  refused->m_roomNick = ResourceOf(presence.Attr(xmpp::QN_FROM));
+  return refused;
+}
+
 Event ParseOccupantPresence(const XmlElement& presence) {
   auto occupant = MakeOccupant<CRoomMemberInfo>(presence);
   occupant->m_roomJid = WithoutResource(presence.Attr(xmpp::QN_FROM));

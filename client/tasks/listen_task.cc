@@ -85,7 +85,11 @@ void CJListentask::SortPresence(const XmlElement& presence) {
   if (const auto subscription = ParseSubscription(presence)) {
     SignalSubscribe(subscription.get());
   } else {
-    if (const auto status = ParseStatus(presence)) SignalStatus(*status);
+    if (const auto status = ParseStatus(presence)) {
+      SignalStatus(*status);
+    } else {
+      SignalRefusal(presence);
+    }
     if (const auto profile = ParseBasicData(presence)) SignalBasicdata(profile.get());
   }
   // No channel took it when it arrived, but the host may have made one since.

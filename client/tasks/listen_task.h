@@ -24,6 +24,9 @@ class CJListentask : public xmpp::XmppTask {
   base::Signal<CSubcribeOperator*> SignalSubscribe;
   base::Signal<const xmpp::XmlElement&> SignalRoomPresence;
   base::Signal<CBasicdataOperator*> SignalBasicdata;
+  // A presence of type "error" that is no room's: one of ours that came back refused, if it is from
+  // the own account or its server.
+  base::Signal<const xmpp::XmlElement&> SignalRefusal;
   // Like the answer to a request, but with the part that matters, and never with a data object.
   base::Signal<const xmpp::XmlElement&, IqKind, IqStatus, CProtocolInfo*> SignalIq;
   // Reserved: never emitted.

@@ -18,7 +18,8 @@ struct JCommand {
   enum : int {
     // Presence.
 
-    // CStatusOperator, optional: without one the present show code is sent again.
+    // CStatusOperator, optional: without one the present show code is sent again. A server that
+    // refuses it, as some refuse kInvisible -> the failure kSetStatus.
     kSetStatus = 2,
     // CSubcribeOperator. The three do the same: its kind says what is sent.
     kSubscribe = 10,
@@ -83,10 +84,11 @@ struct JCommand {
 
     // Rooms.
 
-    // CCreateRoomOperator -> the event kRoomPresence for each occupant. A room that did not exist
-    // is configured instead -> the event kRoomCreated, or the failure kConfigureRoom.
+    // CCreateRoomOperator -> the event kRoomPresence for each occupant, or the failure of that name
+    // when the room refuses us. A room that did not exist is configured instead -> the event
+    // kRoomCreated, or the failure kConfigureRoom.
     kEnterRoom = 35,
-    // CRoomMemberInfo -> the event kRoomPresence.
+    // CRoomMemberInfo -> the event kRoomPresence, or the failure of that name.
     kRoomPresence = 36,
     // CRoomMemberInfo -> the event kLeaveRoom.
     kLeaveRoom = 37,

@@ -113,6 +113,10 @@ struct JFailure {
     kAddContact = 2,
     // Null.
     kRemoveContact = 3,
+    // CStatusOperator: the own JID and the show code in force. The server refused the own presence,
+    // which JCommand::kSetStatus sends, and so do the log-in and kCameraPresence; some servers
+    // refuse JShow::kInvisible so. Contacts go on seeing the status that the server took last.
+    kSetStatus = 4,
     // CRoomCfgOperator, or null when no request was waiting.
     kConfigureRoom = 5,
     // CKickOperator.
@@ -133,6 +137,10 @@ struct JFailure {
     kUpdateContact = 0x0f,
     // CQueryRoomOperator.
     kRoomInfo = 0x10,
+    // CRoomMemberInfo: the room's JID and the own nickname. A room or an IM group refused a
+    // presence of ours, such as that of JCommand::kEnterRoom. A refusal that carries no element of
+    // rooms is known as one only from a room that kEnterRoom asked for and did not create.
+    kRoomPresence = 0x11,
     // Null.
     kFindUser = 0x12,
     // Null.
@@ -230,6 +238,7 @@ constexpr const char* JFailureName(int failure) {
       {JFailure::kRoster, "kRoster"},
       {JFailure::kAddContact, "kAddContact"},
       {JFailure::kRemoveContact, "kRemoveContact"},
+      {JFailure::kSetStatus, "kSetStatus"},
       {JFailure::kConfigureRoom, "kConfigureRoom"},
       {JFailure::kKick, "kKick"},
       {JFailure::kWriteStorage, "kWriteStorage"},
@@ -240,6 +249,7 @@ constexpr const char* JFailureName(int failure) {
       {JFailure::kBlockList, "kBlockList"},
       {JFailure::kUpdateContact, "kUpdateContact"},
       {JFailure::kRoomInfo, "kRoomInfo"},
+      {JFailure::kRoomPresence, "kRoomPresence"},
       {JFailure::kFindUser, "kFindUser"},
       {JFailure::kRemoveMember, "kRemoveMember"},
       {JFailure::kMemberRank, "kMemberRank"},

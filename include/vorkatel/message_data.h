@@ -36,7 +36,10 @@ class VORKATEL_API CMessageOperator : public CProtocolInfo {
   std::string m_from;
   std::string m_to;
   std::string m_body;
-  std::string m_stamp;          // When a delayed message was sent, as the server wrote it.
+  // When a delayed message was sent: the stamp of "jabber:x:delay" as the server wrote it, which
+  // that element writes as "CCYYMMDDThh:mm:ss" in UTC; or else that of "urn:xmpp:delay", converted
+  // to the same form (and empty where it is no valid time with its zone).
+  std::string m_stamp;
   std::string m_subject;        // Of a notice.
   std::string m_name;           // The sender's display name.
   bool m_normalNotice = false;  // The notice had the type "normal", not "headline".

@@ -97,9 +97,14 @@ class IJNetWork {
   // Makes the object's thread ready, which Login does too. 0, or -1 when there can be none.
   virtual int Start() = 0;
 
-  // Sends the commands that were accepted before, and closes the stream; JState::kClosed is
-  // reported then. Also needed after a lost connection, before the next Login. Returns 0.
-  // Observers have been told when it returns; from inside a callback they are told after that.
+  // Sends the commands that were accepted before, and closes the stream. Also needed after a lost
+  // connection, before the next Login. Returns 0.
+  //
+  // It returns before the stream has closed. From kLoggingIn to kOnline, JState::kLoggingOut
+  // holds until JState::kClosed is reported, on the object's thread, and Login returns -1 until
+  // then: a host that logs in again waits for that event first. When it returns, the observers of
+  // GetMsgNotifier and of GetSessionObjServer have heard that the log-out stops them; from inside
+  // a callback, they hear it after that.
   virtual int Signout() = 0;
 
   // Begins to log in; `show` is a JShow and `flags` are JLoginFlag. On success these events follow:
@@ -111,6 +116,8 @@ class IJNetWork {
   // JFailure::kTimedOut in place of kRoster, and the rest follows all the same; a roster that comes
   // later still is reported then. A log-in that fails reports one of the failures from
   // JFailure::kConnection on, and ends with kState (kClosed), after which it may be tried again.
+  // The stream may take as long as the server likes to open: a host that wants a limit calls
+  // Signout when its own runs out.
   //
   // Returns 0, also when a log-in is under way or done, and then does nothing. Returns -1 until the
   // previous connection has been logged out of and has closed.
@@ -124,8 +131,9 @@ class IJNetWork {
   virtual int GetState() = 0;
 
   // Runs a JCommand on the object's thread and waits for that, but not for its answer. It may
-  // overtake posted commands. The caller keeps its own reference on `data`. A time-out of 0 is
-  // none. Returns 0; or -1 for an unknown command, or in a state other than kLoggedIn and kOnline.
+  // overtake posted commands. The caller keeps its own reference on `data`, but for
+  // JCommand::kCustomIq, which takes it over as it does when posted. A time-out of 0 is none.
+  // Returns 0; or -1 for an unknown command, or in a state other than kLoggedIn and kOnline.
   virtual int ExecuteCommand(int command, int parameter, CProtocolInfo* data,
                              int timeout_seconds) = 0;
 

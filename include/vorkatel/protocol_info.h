@@ -39,7 +39,7 @@ class VORKATEL_API TProtocolBase {
     kChat = 1,
     kGroupChat = 2,
     kError = 6,
-    kNotice = 7,  // A message of type "headline" or "normal".
+    kNotice = 7,  // A message of type "headline" or "normal", or of none, which means "normal".
     kSurvey = 8,
   };
 

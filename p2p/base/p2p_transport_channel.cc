@@ -20,6 +20,17 @@ constexpr int kPingDelayMs = 480;
 constexpr int kNextGenerationDelayMs = 20'000;
 // Stands in for the socket's send buffer when packets come from another thread.
 constexpr size_t kMaxBytesForWorker = 1 << 20;
+// Several times what a peer gathers on its networks. Each costs a connection on every port.
+constexpr size_t kMaxRemoteCandidates = 64;
+// The pairs of a few generations on both sides. Connections outlive the generations that made
+// them, and only one of them is pinged at a time, so without a bound they pile up faster than they
+// fail, and a working one waits ever longer for its first check.
+constexpr size_t kMaxConnections = 256;
+
+// Failed, and to be deleted once the current message is over.
+bool IsDying(const Connection& connection) {
+  return !connection.readable() && connection.write_state() == WriteState::kTimedOut;
+}
 
 void FileRemoteCandidate(const SessionID& session_id, const Candidate& candidate) {
   remoteCandidateMsg record;
@@ -185,6 +196,7 @@ void P2PTransportChannel::OnCandidatesReady(PortAllocatorSession* /*session*/,
 }
 
 void P2PTransportChannel::OnCandidate(const Candidate& candidate) {
+  if (!HasRoomFor(candidate)) return;
   FileRemoteCandidate(session_id(), candidate);
   CreateConnections(candidate, nullptr);
   SortConnections();
@@ -204,6 +216,8 @@ void P2PTransportChannel::OnUnknownAddress(Port* port, const base::SocketAddress
 
   Candidate candidate = known->candidate;
   candidate.address = address;
+  if (!HasRoomFor(candidate))
+    return port->SendBindingErrorResponse(request, address, kStunServerError);
   FileRemoteCandidate(session_id(), candidate);
   if (!CreateConnections(candidate, port)) {
     return port->SendBindingErrorResponse(request, address, kStunServerError);
@@ -238,6 +252,7 @@ bool P2PTransportChannel::CreateConnection(Port* port, const Candidate& candidat
   if (const Connection* existing = port->GetConnection(candidate.address)) {
     return existing->remote_candidate().IsEquivalent(candidate);
   }
+  if (!MakeRoomForConnection()) return false;
   Connection* const connection = port->CreateConnection(candidate, origin);
   if (!connection) return false;
 
@@ -264,6 +279,37 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
   for (const auto& session : allocator_sessions_) {
     if (!session->IsGettingAllPorts()) session->StartGetAllPorts();
   }
+}
+
+// At the bound, the worst connection that has had its check and carries nothing makes room, at
+// once, so that a burst of candidates costs no more than the bound. Where none has, the newcomer
+// waits for one to.
+bool P2PTransportChannel::MakeRoomForConnection() {
+  size_t live = 0;
+  Connection* worst = nullptr;
+  for (Connection* connection : connections_) {
+    if (IsDying(*connection)) continue;
+    ++live;
+    const bool had_its_chance =
+        connection->last_ping_sent() || connection->write_state() == WriteState::kTimedOut;
+    if (connection == best_connection_ || connection->writable() || !had_its_chance) continue;
+    if (!worst || IsBetterConnection(worst, connection)) worst = connection;
+  }
+  if (live < kMaxConnections) return true;
+  if (!worst) return false;
+  worst->Destroy();
+  std::erase(connections_, worst);
+  return true;
+}
+
+// Those of older generations give way to it.
+bool P2PTransportChannel::HasRoomFor(const Candidate& candidate) const {
+  size_t current = 0;
+  for (const RemoteCandidate& remote : remote_candidates_) {
+    if (remote.candidate.IsEquivalent(candidate)) return true;
+    current += remote.candidate.generation >= candidate.generation;
+  }
+  return current < kMaxRemoteCandidates;
 }
 
 void P2PTransportChannel::OnConnectionDestroyed(Connection* connection) {

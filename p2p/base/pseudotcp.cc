@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/io/check.h"
 #include "base/io/log.h"
 #include "base/net/socket_error.h"
 #include "base/thread/clock.h"
@@ -64,6 +65,7 @@ int PseudoTcp::Connect() {
   SetState(State::TCP_SYN_SENT);
   QueueConnect();
   AttemptSend(AckRequest::kNone);
+  DCHECK(timer_runs_while_sent());
   return 0;
 }
 
@@ -92,7 +94,7 @@ int PseudoTcp::Send(std::string_view data) {
 }
 
 void PseudoTcp::Close(bool force) {
-  LOG(kError) << "Close(" << (force ? "true" : "false") << ")";
+  LOG_LIMITED(kError) << "Close(" << (force ? "true" : "false") << ")";
   shutdown_ = force ? Shutdown::kForceful : Shutdown::kGraceful;
 }
 
@@ -109,6 +111,7 @@ void PseudoTcp::Flush() {
   const bool send = std::exchange(send_owed_, false);
   for (; window_updates_owed_ > 0; --window_updates_owed_) AttemptSend(AckRequest::kImmediate);
   if (send) AttemptSend(AckRequest::kNone);
+  DCHECK(timer_runs_while_sent());
 }
 
 void PseudoTcp::NotifyMTU(uint16_t mtu) {
@@ -118,17 +121,20 @@ void PseudoTcp::NotifyMTU(uint16_t mtu) {
 
 void PseudoTcp::NotifyClock(uint32_t now) {
   now_ = now;
+  // OnRetransmissionTimeout relies on it.
+  DCHECK(timer_runs_while_sent());
   const auto open = [this] { return state_ != State::TCP_CLOSED; };
   if (open() && rto_base_ && IsDue(*rto_base_, rto_)) OnRetransmissionTimeout();
   if (open() && snd_wnd_ == 0 && IsDue(last_send_, rto_)) ProbeWindow();
   if (open() && ack_deferred_at_ && IsDue(*ack_deferred_at_, kAckDelayMs)) SendAcknowledgement();
   // With nothing in flight, no acknowledgement will come to retry a failed first transmission.
   Flush();
+  DCHECK(timer_runs_while_sent());
 }
 
 bool PseudoTcp::NotifyPacket(std::string_view datagram) {
   if (datagram.size() > Segment::kMaxDatagramSize) {
-    LOG(kError) << "packet too large";
+    LOG_LIMITED(kError) << "packet too large";
     return false;
   }
   const std::optional<Segment> segment = Segment::Parse(datagram);
@@ -139,7 +145,9 @@ bool PseudoTcp::NotifyPacket(std::string_view datagram) {
   }
   now_ = base::Time();
   last_receive_ = now_;
-  return Process(*segment);
+  const bool taken = Process(*segment);
+  DCHECK(timer_runs_while_sent());
+  return taken;
 }
 
 std::optional<int> PseudoTcp::GetNextClock(uint32_t now) const {
@@ -217,6 +225,8 @@ PseudoTcp::Arrival PseudoTcp::TakePayload(Segment segment) {
     if (in_order) receive_buffer_.Skip(segment.length());
     return arrival;
   }
+  // As if it were lost: the peer sends it again.
+  if (!in_order && !receive_buffer_.CanHold(segment)) return arrival;
   arrival.in_order = in_order;
   arrival.recovered = receive_buffer_.Store(segment);
   if (!in_order) arrival.held = {segment.seq, segment.length()};
@@ -244,7 +254,7 @@ bool PseudoTcp::TransmitNew(uint32_t length) {
   segment.send_tick = now_;
   segment.length = Transmit(segment);
   if (segment.length == 0) {
-    LOG(kError) << "transmit failed";
+    LOG_LIMITED(kError) << "transmit failed";
     send_owed_ = true;
     return false;
   }
@@ -297,7 +307,7 @@ PseudoTcp::WriteResult PseudoTcp::SendPacket(uint32_t seq, uint8_t flags, uint32
 bool PseudoTcp::LowerMtu(uint32_t refused_length) {
   do {
     if (mtu_step_ + 1 == kMtuLadder.size()) {
-      LOG(kError) << "MTU too small";
+      LOG_LIMITED(kError) << "MTU too small";
       return false;
     }
     mss_ = kMtuLadder[++mtu_step_] - kPacketOverhead;
@@ -307,7 +317,19 @@ bool PseudoTcp::LowerMtu(uint32_t refused_length) {
   return true;
 }
 
-void PseudoTcp::CountDupAck() { dup_acks_ = std::min(dup_acks_ + 1, kMaxDupAcks); }
+bool PseudoTcp::TakeRepeatedAck(const Segment& segment, bool duplicate) {
+  TakeWindow(segment);
+  if (in_flight() == 0) {
+    dup_acks_ = 0;
+    return false;
+  }
+  if (!duplicate) return false;
+  dup_acks_ = std::min(dup_acks_ + 1, kMaxDupAcks);
+  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
+  if (dup_acks_ != kRecoveryDupAcks) return false;
+  recover_ = snd_nxt_;
+  return true;
+}
 
 void PseudoTcp::GrowCongestionWindow(uint32_t bytes) {
   cwnd_ = std::min(cwnd_ + bytes, kMaxCongestionWindow);
@@ -324,7 +346,7 @@ int PseudoTcp::Fail(int error) {
 
 void PseudoTcp::SetState(State state) {
   state_ = state;
-  LOG(kError) << "State: " << kStateNames[static_cast<int>(state)];
+  LOG_LIMITED(kError) << "State: " << kStateNames[static_cast<int>(state)];
 }
 
 void PseudoTcp::Establish() {
@@ -359,21 +381,21 @@ void PseudoTcp::OweWindowUpdate() {
 
 bool PseudoTcp::Admit(const Segment& segment) const {
   if (segment.conversation != conversation_) {
-    LOG(kError) << "wrong conversation";
+    LOG_LIMITED(kError) << "wrong conversation";
     return false;
   }
   if (state_ == State::TCP_CLOSED) {
-    LOG(kError) << "closed";
+    LOG_LIMITED(kError) << "closed";
     return false;
   }
   if (!segment.is_control() || (segment.flags & Segment::kResetFlag)) return true;
   if (segment.payload.empty()) {
-    LOG(kError) << "Missing control code";
+    LOG_LIMITED(kError) << "Missing control code";
     return false;
   }
   const auto code = static_cast<uint8_t>(segment.payload[0]);
   if (KnowsControlCode(code)) return true;
-  LOG(kError) << "Unknown control code: " << int{code};
+  LOG_LIMITED(kError) << "Unknown control code: " << int{code};
   return false;
 }
 
@@ -385,13 +407,13 @@ uint32_t PseudoTcp::Transmit(const SentSegment& segment) {
     const WriteResult result = SendPacket(segment.seq, flags, length);
     if (result == WriteResult::kSuccess) break;
     if (result == WriteResult::kFailed) {
-      LOG(kError) << "packet failed";
+      LOG_LIMITED(kError) << "packet failed";
       return 0;
     }
     if (!LowerMtu(length)) return 0;
     length = mss_;
   }
-  if (length < segment.length) LOG(kError) << "mss reduced to " << mss_;
+  if (length < segment.length) LOG_LIMITED(kError) << "mss reduced to " << mss_;
   last_send_ = now_;
   return length;
 }

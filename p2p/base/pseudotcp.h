@@ -195,7 +195,10 @@ class PseudoTcp {
 
   // Each variant keeps its ways into and out of recovery together, beside its acknowledgements.
   bool in_recovery() const { return dup_acks_ >= kRecoveryDupAcks; }
-  void CountDupAck();
+  // Takes the window of an acknowledgement that acknowledges nothing new, and counts it when it is
+  // a `duplicate` and data is in flight. True when it is the third, which begins a recovery from
+  // snd_nxt_: the variant then sets the windows.
+  bool TakeRepeatedAck(const Segment& segment, bool duplicate);
   void GrowCongestionWindow(uint32_t bytes);
   void AvoidCongestion();
 
@@ -215,7 +218,9 @@ class PseudoTcp {
   uint32_t last_send_;
   uint32_t mss_;
 
-  std::optional<uint32_t> rto_base_;  // Runs exactly while sent_ is not empty.
+  // Runs exactly while sent_ is not empty. A debug build checks it as each operation that can
+  // send, or take an acknowledgement, ends.
+  std::optional<uint32_t> rto_base_;
   int rto_;
   uint32_t srtt_ = 0;  // 0 until there is a sample.
   uint32_t rttvar_ = 0;
@@ -238,6 +243,7 @@ class PseudoTcp {
   // The number of bytes that went out, or 0.
   uint32_t Transmit(const SentSegment& segment);
   bool IsDue(uint32_t since, int delay_ms) const;
+  bool timer_runs_while_sent() const { return rto_base_.has_value() == !sent_.empty(); }
 
   IPseudoTcpNotify* const notify_;
   const uint32_t conversation_;

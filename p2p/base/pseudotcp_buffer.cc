@@ -42,6 +42,14 @@ void ReceiveBuffer::Trim(Segment* segment) const {
   segment->payload = segment->payload.substr(0, ring_.space() - gap);
 }
 
+bool ReceiveBuffer::CanHold(const Segment& segment) const {
+  if (held_.size() < kMaxHeldRanges) return true;
+  const auto next = std::partition_point(held_.begin(), held_.end(), [&](const SeqRange& held) {
+    return SeqDiff(held.end(), segment.seq) < 0;
+  });
+  return next != held_.end() && SeqDiff(next->seq, segment.seq + segment.length()) <= 0;
+}
+
 uint32_t ReceiveBuffer::Store(const Segment& segment) {
   ring_.WriteAhead(segment.seq - next_, segment.payload);
   if (segment.seq != next_) {

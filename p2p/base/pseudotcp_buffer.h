@@ -40,6 +40,10 @@ class ByteRing {
 // Puts the peer's bytes back in order, and keeps the window that the peer is told.
 class ReceiveBuffer {
  public:
+  // Far more than loss makes in a window. A peer that sends a byte here and there beyond a gap
+  // would otherwise make every arrival cost a move of thousands.
+  static constexpr size_t kMaxHeldRanges = 1024;
+
   ReceiveBuffer(uint32_t capacity, uint32_t first_seq);
 
   // The sequence number that is expected next.
@@ -51,6 +55,9 @@ class ReceiveBuffer {
 
   // Cuts off what has arrived before, and what there is no room for.
   void Trim(Segment* segment) const;
+  // Whether a trimmed segment that is not the next one can wait beyond the gap: it joins a range
+  // that is held already, or there is room for one more.
+  bool CanHold(const Segment& segment) const;
   // Takes a trimmed segment. Returns how many held bytes it brought into order besides its own.
   uint32_t Store(const Segment& segment);
   // Passes over sequence numbers that bring the reader nothing.

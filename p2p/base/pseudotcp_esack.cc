@@ -1,6 +1,7 @@
 #include "p2p/base/pseudotcp_esack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/thread/clock.h"
 
@@ -62,7 +63,7 @@ bool PseudoTcpEsack::Process(const Segment& segment) {
     ts_latest_ = segment.timestamp;
   }
   if (AcknowledgesNewData(segment) && segment.echo != 0) SampleRoundTrip(segment.echo);
-  ProcessStream(segment, AckReason::kNone);
+  ProcessStream(segment, AckReason::kNone, segment.length());
   return true;
 }
 
@@ -79,14 +80,19 @@ bool PseudoTcpEsack::ProcessReport(Segment segment) {
   if (!report->first && !progress) return true;
 
   // A report takes no sequence space.
+  const size_t answered = segment.length();
   segment.flags = 0;
   segment.payload = {};
-  ProcessStream(segment, report->reason);
+  ProcessStream(segment, report->reason, answered);
   return true;
 }
 
 // The ranges are the peer's word: they are only compared with what we sent, and never locate bytes.
+// What they bring back is paid for: each report may resend one segment, and one more for each
+// segment that a report has first shown to be with the peer, so that however often the peer repeats
+// itself, no more goes out than has left the path.
 bool PseudoTcpEsack::MendHoles(const AckReport& report) {
+  resend_allowance_ = std::min<size_t>(resend_allowance_ + 1, sent_.size());
   const uint32_t last_end = report.range(report.range_count() - 1).end();
   if (SeqDiff(last_end, highest_selective_end_) > 0 && SeqDiff(last_end, snd_nxt_) <= 0) {
     highest_selective_end_ = last_end;
@@ -101,17 +107,21 @@ bool PseudoTcpEsack::MendHoles(const AckReport& report) {
       range = report.range(range_index);
     }
     if (SeqDiff(segment.seq, range.seq) >= 0 && SeqDiff(segment.end(), range.end()) <= 0) {
-      segment.held_by_peer = true;
+      if (!std::exchange(segment.held_by_peer, true)) {
+        resend_allowance_ = std::min<size_t>(resend_allowance_ + 1, sent_.size());
+      }
       continue;
     }
     const bool overdue = TimeDiff(now_, segment.send_tick) >= int64_t{2} * last_rtt_;
     const bool overtaken = SeqDiff(segment.end(), highest_selective_end_) <= 0;
-    if (overdue && overtaken && !Retransmit(index)) return false;
+    if (!overdue || !overtaken || resend_allowance_ == 0) continue;
+    --resend_allowance_;
+    if (!Retransmit(index)) return false;
   }
   return true;
 }
 
-void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason) {
+void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason, size_t answered) {
   if (AcknowledgesNewData(segment)) {
     ProcessNewAck(segment);
   } else if (segment.ack == snd_una_) {
@@ -122,21 +132,33 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
   const bool had_gap = !receive_buffer_.held().empty();
   const Arrival arrival = TakePayload(segment);
   if (arrival.in_order && had_gap) request = AckRequest::kImmediate;
-  AttemptSend(request, reason);
+  AttemptSend(request, reason, answered);
   AnnounceReadable();
 }
 
 // Congestion control. The sender's state lies in dup_acks_, with recover_ and the two counts of
-// transmissions beside it, and the next four functions are every way into and out of it:
+// transmissions beside it. These are every way into and out of it, in ProcessNewAck,
+// ProcessRepeatedAck (with TakeRepeatedAck) and OnRetransmissionTimeout; a duplicate is a report
+// whose reason is kEmptyAhead or kDataAhead while data is in flight:
 //
-//   state     holds while           usable window               left by
-//   open      dup_acks_ == 0        cwnd_                       a duplicate (reason 5 or 6)
-//   early     dup_acks_ is 1 or 2   cwnd_, a segment more for   new data acknowledged, to open;
-//                                   each duplicate; 0 if lossy  the third duplicate, to recovery;
-//                                                               a time-out, to open
-//   recovery  dup_acks_ >= 3, from  cwnd_, a segment more for   an acknowledgement at or past
-//             when recover_ was     each further duplicate;     recover_, or a time-out, to open
-//             set to snd_nxt_       0 if lossy
+//   from      by                          to        cwnd_
+//   open      a duplicate                 early     as it is
+//   open      new data acknowledged       open      grows (OpenCongestionWindow)
+//   open      a time-out                  open      8 mss_
+//   early     a duplicate but the third   early     as it is
+//   early     the third duplicate         recovery  max(cwnd_ + 3 mss_, in_flight() + mss_)
+//   early     new data acknowledged       open      grows
+//   early     a time-out                  open      8 mss_ if lossy, else as it is
+//   recovery  a further duplicate         recovery  cwnd_ + mss_
+//   recovery  new data short of recover_  recovery  max(cwnd_ - acknowledged + mss_, 8 mss_)
+//   recovery  new data reaching recover_  open      max(min(ssthresh_, in_flight() + mss_), 8 mss_)
+//   recovery  a time-out                  open      as it is
+//   any       a repeat, none in flight    open      as it is
+//
+// The third duplicate also sets recover_ to snd_nxt_ and ssthresh_ to half of what is in flight, no
+// lower than the floor. CongestionWindow gives what the state lets out: cwnd_ when open or in
+// recovery, and max(cwnd_ + dup_acks_ * mss_, in_flight() + mss_) when early, since each early
+// duplicate stands for a segment that has left the path; early or in recovery, 0 while lossy.
 //
 // Every way out clears dup_acks_: left at 3, it would put the next acknowledgements through the
 // recovery arithmetic instead of growing the window. Lossy (at least as many repeats as first
@@ -161,17 +183,10 @@ void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {
 }
 
 void PseudoTcpEsack::ProcessRepeatedAck(const Segment& segment, AckReason peer_reason) {
-  TakeWindow(segment);
-  if (in_flight() == 0) {
-    dup_acks_ = 0;
-    return;
-  }
-  if (peer_reason != AckReason::kEmptyAhead && peer_reason != AckReason::kDataAhead) return;
-  CountDupAck();
-  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
-  if (dup_acks_ != kRecoveryDupAcks) return;
-
-  recover_ = snd_nxt_;
+  const bool duplicate =
+      peer_reason == AckReason::kEmptyAhead || peer_reason == AckReason::kDataAhead;
+  if (!TakeRepeatedAck(segment, duplicate)) return;
+  // Nothing is resent here: the ranges of the reports bring back the holes.
   ssthresh_ = std::max(in_flight() / 2, threshold_floor());
   GrowCongestionWindow(kRecoveryDupAcks * mss_);
   cwnd_ = std::max(cwnd_, in_flight() + mss_);
@@ -265,8 +280,8 @@ bool PseudoTcpEsack::SampledLately() const {
 
 void PseudoTcpEsack::DoubleRto() { rto_ = std::min(2 * rto_, kMaxRtoMs); }
 
-void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
-  if (request == AckRequest::kImmediate) SendReport(reason);
+void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason, size_t answered) {
+  if (request == AckRequest::kImmediate) SendReport(reason, answered);
   if (TimeDiff(now_, last_send_) > kIdleRestartMs) cwnd_ = kRestartSegments * mss_;
 
   const uint32_t window = SendWindow();
@@ -281,32 +296,34 @@ void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
     if (in_flight() > kBurstLimit) break;
   }
   if (request != AckRequest::kDelayed) return;
-  if (ack_deferred_at_) return SendReport(reason);
+  if (ack_deferred_at_) return SendReport(reason, answered);
   ack_deferred_at_ = now_;
 }
 
-void PseudoTcpEsack::SendReport(AckReason reason) {
-  AckReport report{.reason = reason,
-                   .last_seq = last_received_seq_,
-                   .last_timestamp = last_received_timestamp_,
-                   .last_receive_tick = last_receive_,
-                   .covered_end = receive_buffer_.next()};
+// One datagram, whatever the peer sent: it lists the ranges nearest the gap, as many as fit, and
+// the peer learns of the others as the gap closes. In answer to a segment it takes no more room
+// than the segment did, but for the nearest range, so that a stranger's short segments bring back
+// no more than they cost.
+void PseudoTcpEsack::SendReport(AckReason reason, size_t answered) {
+  const AckReport report{.reason = reason,
+                         .last_seq = last_received_seq_,
+                         .last_timestamp = last_received_timestamp_,
+                         .last_receive_tick = last_receive_,
+                         .covered_end = receive_buffer_.next()};
   ack_deferred_at_.reset();
-  std::span<const SeqRange> held = receive_buffer_.held();
+  const std::span<const SeqRange> held = receive_buffer_.held();
+  const size_t most = std::max(answered, AckReport::kRangesOffset + AckReport::kRangeSize);
   while (true) {
-    const size_t room = (mss_ - AckReport::kRangesOffset) / AckReport::kRangeSize;
+    const size_t room =
+        (std::min<size_t>(mss_, most) - AckReport::kRangesOffset) / AckReport::kRangeSize;
     const auto ranges = held.first(std::min(room, held.size()));
     const auto length = static_cast<uint32_t>(report.Write(ranges, payload_area()));
     const WriteResult result = SendPacket(snd_nxt_, Segment::kControlFlag, length);
     if (ranges.empty()) return;
     // A side that only receives has no other way to learn that the path has narrowed.
     if (result == WriteResult::kTooLarge && LowerMtu(length)) continue;
-
     last_send_ = now_;
-    held = held.subspan(ranges.size());
-    if (held.empty()) return;
-    report.first = false;
-    report.covered_end = ranges.back().end();
+    return;
   }
 }
 

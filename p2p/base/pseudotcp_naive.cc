@@ -33,7 +33,7 @@ PseudoTcpNaive::PseudoTcpNaive(IPseudoTcpNotify* notify, uint32_t conversation, 
                  .initial_rto_ms = kMinRtoMs}) {}
 
 bool PseudoTcpNaive::Process(const Segment& segment) {
-  LOG(kError) << "--> " << segment.ToString();
+  LOG_LIMITED(kError) << "--> " << segment.ToString();
   if (segment.is_control()) ProcessConnect();
   if (segment.Covers(ts_last_ack_)) ts_recent_ = segment.timestamp;
   if (AcknowledgesNewData(segment)) {
@@ -60,9 +60,9 @@ bool PseudoTcpNaive::ProcessNewAck(const Segment& segment) {
   } else if (SeqDiff(snd_una_, recover_) >= 0) {
     cwnd_ = std::min(ssthresh_, in_flight() + mss_);
     dup_acks_ = 0;
-    LOG(kError) << "exit recovery";
+    LOG_LIMITED(kError) << "exit recovery";
   } else {
-    LOG(kError) << "recovery retransmit";
+    LOG_LIMITED(kError) << "recovery retransmit";
     if (!Retransmit(0)) return false;
     cwnd_ = cwnd_ - std::min(acknowledged, cwnd_) + mss_;
   }
@@ -71,20 +71,11 @@ bool PseudoTcpNaive::ProcessNewAck(const Segment& segment) {
 }
 
 bool PseudoTcpNaive::ProcessRepeatedAck(const Segment& segment) {
-  TakeWindow(segment);
-  if (!segment.payload.empty()) return true;
-  if (in_flight() == 0) {
-    dup_acks_ = 0;
-    return true;
-  }
-  CountDupAck();
-  if (dup_acks_ > kRecoveryDupAcks) GrowCongestionWindow(mss_);
-  if (dup_acks_ != kRecoveryDupAcks) return true;
-
-  LOG(kError) << "enter recovery";
-  LOG(kError) << "recovery retransmit";
+  // Data that brings no news of ours is no duplicate.
+  if (!TakeRepeatedAck(segment, segment.payload.empty())) return true;
+  LOG_LIMITED(kError) << "enter recovery";
+  LOG_LIMITED(kError) << "recovery retransmit";
   if (!Retransmit(0)) return false;
-  recover_ = snd_nxt_;
   HalveThreshold();
   cwnd_ = ssthresh_ + kRecoveryDupAcks * mss_;
   return true;
@@ -93,21 +84,21 @@ bool PseudoTcpNaive::ProcessRepeatedAck(const Segment& segment) {
 void PseudoTcpNaive::ProcessData(const Segment& segment) {
   const uint32_t expected = receive_buffer_.next();
   if (SeqDiff(segment.seq, expected) > 0) {
-    LOG(kError) << "too new";
+    LOG_LIMITED(kError) << "too new";
   } else if (segment.seq != expected && !segment.Covers(expected)) {
-    LOG(kError) << "too old";
+    LOG_LIMITED(kError) << "too old";
   }
   AckRequest request = RequestFor(segment);
   const Arrival arrival = TakePayload(segment);
   if (arrival.recovered > 0) {
     const uint32_t next = receive_buffer_.next();
-    LOG(kError) << "Recovered " << arrival.recovered << " bytes (" << next - arrival.recovered
-                << " -> " << next << ")";
+    LOG_LIMITED(kError) << "Recovered " << arrival.recovered << " bytes ("
+                        << next - arrival.recovered << " -> " << next << ")";
     request = AckRequest::kImmediate;
   }
   if (arrival.held.length > 0) {
-    LOG(kError) << "Saving " << arrival.held.length << " bytes (" << arrival.held.seq << " -> "
-                << arrival.held.end() << ")";
+    LOG_LIMITED(kError) << "Saving " << arrival.held.length << " bytes (" << arrival.held.seq
+                        << " -> " << arrival.held.end() << ")";
   }
   AttemptSend(request);
   AnnounceReadable();
@@ -118,7 +109,7 @@ void PseudoTcpNaive::SampleRoundTrip(uint32_t echo) {
   if (echo == 0 || rtt < 0) return;
   SmoothRoundTrip(static_cast<uint32_t>(rtt));
   rto_ = BoundRto(srtt_ + std::max<uint64_t>(1, uint64_t{4} * rttvar_));
-  LOG(kError) << "rtt: " << rtt << "  srtt: " << srtt_ << "  rto: " << rto_;
+  LOG_LIMITED(kError) << "rtt: " << rtt << "  srtt: " << srtt_ << "  rto: " << rto_;
 }
 
 void PseudoTcpNaive::AttemptSend(AckRequest request) {
@@ -142,17 +133,18 @@ uint32_t PseudoTcpNaive::SendWindow() const {
 }
 
 void PseudoTcpNaive::LogWindows() const {
-  LOG(kError) << "[cwnd: " << cwnd_ << "  nWindow: " << SendWindow()
-              << "  nInFlight: " << in_flight() << "  nAvailable: " << SendableUnder(SendWindow())
-              << "  nQueued: " << unsent() << "  nEmpty: " << send_buffer_.space()
-              << "  ssthresh: " << ssthresh_ << "]";
+  LOG_LIMITED(kError) << "[cwnd: " << cwnd_ << "  nWindow: " << SendWindow()
+                      << "  nInFlight: " << in_flight()
+                      << "  nAvailable: " << SendableUnder(SendWindow())
+                      << "  nQueued: " << unsent() << "  nEmpty: " << send_buffer_.space()
+                      << "  ssthresh: " << ssthresh_ << "]";
 }
 
 // Unlike the selective engine's, a time-out leaves dup_acks_ as it is: a recovery ends only with
 // an acknowledgement at or past recover_ (ProcessNewAck).
 void PseudoTcpNaive::OnRetransmissionTimeout() {
-  LOG(kError) << "timeout retransmit (rto: " << rto_ << ") (rto_base: " << *rto_base_
-              << ") (now: " << now_ << ") (dup_acks: " << dup_acks_ << ")";
+  LOG_LIMITED(kError) << "timeout retransmit (rto: " << rto_ << ") (rto_base: " << *rto_base_
+                      << ") (now: " << now_ << ") (dup_acks: " << dup_acks_ << ")";
   if (!Retransmit(0)) return;
   HalveThreshold();
   cwnd_ = mss_;
@@ -176,19 +168,21 @@ void PseudoTcpNaive::AdjustMtu() {
   cwnd_ = std::max(cwnd_, mss_);
 }
 
-void PseudoTcpNaive::LogMss() const { LOG(kError) << "Adjusting mss to " << mss_ << " bytes"; }
+void PseudoTcpNaive::LogMss() const {
+  LOG_LIMITED(kError) << "Adjusting mss to " << mss_ << " bytes";
+}
 
 void PseudoTcpNaive::OnPacket(const Segment& outgoing) {
-  LOG(kError) << "<-- " << outgoing.ToString();
+  LOG_LIMITED(kError) << "<-- " << outgoing.ToString();
 }
 
 void PseudoTcpNaive::OnTransmitted(bool again) {
   const uint64_t total = ++transmissions;
   if (!again) return;
   const uint64_t repeated = ++retransmissions;
-  LOG(kError) << "#########retrans_cnt=" << repeated << " trans_cnt=" << total
-              << " lossRatio=" << static_cast<double>(repeated) * 100 / static_cast<double>(total)
-              << "%";
+  LOG_LIMITED(kError) << "#########retrans_cnt=" << repeated << " trans_cnt=" << total
+                      << " lossRatio="
+                      << static_cast<double>(repeated) * 100 / static_cast<double>(total) << "%";
 }
 
 }  // namespace p2p

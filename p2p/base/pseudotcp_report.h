@@ -37,7 +37,9 @@ struct AckReport {
   size_t range_count() const { return encoded_ranges.size() / kRangeSize; }
   SeqRange range(size_t index) const;
 
-  bool first = true;  // Else it continues a report whose ranges did not fit one datagram.
+  // Else it continues a report whose ranges did not fit one datagram: a peer may send one, we do
+  // not.
+  bool first = true;
   AckReason reason = AckReason::kNone;
   uint32_t last_seq = 0;
   uint32_t last_timestamp = 0;

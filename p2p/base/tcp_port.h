@@ -1,8 +1,11 @@
 // The port that offers a TCP listening address, and opens TCP and SSL-TCP connections to the peer.
 // Each of its connections has a socket of its own.
 //
-// The listening address is open to anyone, so an accepted socket waits for its connection only
-// while it is among the newest few, and only a few seconds unless it brought a check for this port.
+// The listening address is open to anyone, so few accepted sockets wait for their connections at
+// once, and one that has brought no check for this port waits only a few seconds, one that has
+// half a minute. When a newcomer finds every place taken, the oldest socket that brought no check
+// makes room for it; a socket that brought one never does, and where all of them have, the
+// newcomer is closed.
 
 #pragma once
 
@@ -49,7 +52,12 @@ class TCPPort : public Port {
   void OnAcceptEvent(base::AsyncSocket* listener);
   void OnIncomingPacket(std::string_view packet, const base::SocketAddress& source,
                         base::AsyncPacketSocket* socket);
-  void DropSilentIncoming();
+  // False when every waiting socket brought a check.
+  bool DropOldestUnchecked();
+  // Until a socket's wait is over, in milliseconds.
+  static int WaitLeft(const Incoming& incoming, uint32_t now);
+  void DropOverdueIncoming();
+  void ScheduleDrop();
   base::AsyncPacketSocket* FindIncoming(const base::SocketAddress& address) const;
   std::unique_ptr<base::AsyncPacketSocket> TakeIncoming(base::AsyncPacketSocket* socket);
 

@@ -126,6 +126,9 @@ void Transport::OnSignalingReady() {
 void Transport::OnRemoteCandidate(Candidate candidate) {
   if (!IsHostName(candidate.address)) return PostCandidate(std::move(candidate));
   const std::string name = candidate.address.hostname();
+  // While NameLookup::kMaxPending names of this transport wait, LookUp takes no more, and this
+  // candidate is dropped as one whose name does not resolve would be: the peer could otherwise
+  // queue look-ups without end, and it has its other candidates.
   names_.LookUp(name, [this, candidate = std::move(candidate)](uint32_t ip) mutable {
     candidate.address.SetResolvedIP(ip);
     if (!AddressFault(candidate.address)) PostCandidate(std::move(candidate));

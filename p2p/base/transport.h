@@ -60,7 +60,8 @@ class Transport {
   void ResetChannels();
   void OnSignalingReady();
   // For the channel that the candidate names. One that gives a host name joins once the name is
-  // known and its address has passed the checks of VerifyCandidate; else it is dropped.
+  // known and its address has passed the checks of VerifyCandidate; else it is dropped, and so is
+  // one that comes while base::NameLookup::kMaxPending names are being looked up.
   void OnRemoteCandidate(Candidate candidate);
 
   // Any thread may ask.

@@ -45,8 +45,12 @@ int DesktopManager::OnEvent(const VNCSessionKey* key, int code, void* data) {
     if (entry) OnPipeReady(*key, std::move(*entry), handle);
     return kNotTaken;
   }
-  std::optional<std::string> text = data ? static_cast<VNCEventData*>(data)->text : "";
-  if (code == VNCSessionEvent::kRequest) text = ReadRequest(*text, role_);
+  auto* const event = static_cast<VNCEventData*>(data);
+  std::optional<std::string> text = event ? event->text : "";
+  if (code == VNCSessionEvent::kRequest) {
+    text = ReadRequest(*text, role_);
+    if (event) event->shown = event->shown || text.has_value();
+  }
   if (text) Report(*key, ToHostEvent(code), text->empty() ? nullptr : text->data());
   return kNotTaken;
 }
@@ -124,12 +128,12 @@ std::shared_ptr<VNCServerManage> DesktopManager::server() const {
 
 // On the signaling thread, where the session raises its events, so none can come before its entry.
 // An entry that this one replaces is let go of on the caller's thread, with `entry`.
-int DesktopManager::Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
-                         const std::function<int()>& open) {
+int DesktopManager::Open(VNCSessionKey& key, Entry entry, Conflict conflict,
+                         const std::function<int(VNCSessionKey& key)>& open) {
   int result = kRefused;
   P2pTrans::Invoke([&](P2pTrans&) {
     if (!MayOpen(key, entry, conflict)) return;
-    result = open();
+    result = open(key);
     if (result != kDone) return;
     const std::lock_guard lock(mutex_);
     std::swap(state_.entries[key], entry);

@@ -52,11 +52,11 @@ class DesktopManager : public IVNCSessionEvent, private base::HasSlots {
   // Null unless online.
   std::shared_ptr<VNCServerManage> server() const;
 
-  // Unless the manager is offline or an entry conflicts, runs `open`, which fills in `key` when it
-  // makes a request, and on its success adds the entry under `key` before the session can raise
-  // an event.
-  int Open(const VNCSessionKey& key, Entry entry, Conflict conflict,
-           const std::function<int()>& open);
+  // Unless the manager is offline or an entry conflicts, runs `open` on `key`, and on its success
+  // adds the entry under `key` before the session can raise an event. An answer's key is given;
+  // a request's is made by `open`, which fills it in: so it is the caller's own, passed in and out.
+  int Open(VNCSessionKey& key, Entry entry, Conflict conflict,
+           const std::function<int(VNCSessionKey& key)>& open);
   void Close(const VNCSessionKey& key, int32_t error_code, const char* reason, const char* extend,
              int32_t mode);
   // Nothing unless online.

@@ -28,7 +28,7 @@ void LoopbackPair::OnAccept() {
   std::unique_ptr<base::AsyncSocket> accepted = listener_->Accept(&caller);
   if (!accepted) return;
   if (caller != far_address_) {
-    LOG(kWarning) << "Turned a stranger away from a desktop pipe: " << caller.ToString();
+    LOG_LIMITED(kWarning) << "Turned a stranger away from a desktop pipe: " << caller.ToString();
     return;
   }
   listener_.reset();

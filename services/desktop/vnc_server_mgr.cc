@@ -33,14 +33,17 @@ bool CVNCServerMgr::Init(IVNCManagerSink* sink, const std::string& own_jid, int3
 
 int CVNCServerMgr::Request(const std::string& peer, VNCSessionKey& key, const char* suffix) {
   if (peer.empty()) return kRefused;
-  return Open(key, {.peer = peer}, Conflict::kNone,
-              [&] { return sessions().Request(peer, key, Describe(suffix).c_str()); });
+  return Open(key, {.peer = peer}, Conflict::kNone, [&](VNCSessionKey& made) {
+    return sessions().Request(peer, made, Describe(suffix).c_str());
+  });
 }
 
 int CVNCServerMgr::Accept(const std::string& peer, const VNCSessionKey& key, const char* suffix) {
   if (peer.empty()) return kRefused;
-  return Open(key, {.peer = peer}, Conflict::kSameSession,
-              [&] { return sessions().Accept(peer, key, Describe(suffix).c_str()); });
+  VNCSessionKey answered = key;
+  return Open(answered, {.peer = peer}, Conflict::kSameSession, [&](VNCSessionKey& given) {
+    return sessions().Accept(peer, given, Describe(suffix).c_str());
+  });
 }
 
 void CVNCServerMgr::Cancel(const VNCSessionKey& key, int32_t error_code, const char* reason,

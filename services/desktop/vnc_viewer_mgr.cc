@@ -66,24 +66,28 @@ bool CVNCViewerMgr::Init(IVNCManagerSink* sink, const std::string& own_jid) {
 int CVNCViewerMgr::Request(const std::string& peer, VNCSessionKey& key, VNCViewerParam* param) {
   if (param) Terminate(*param);
   const VNCViewerParam copy = param ? *param : VNCViewerParam();
-  return OpenView(peer, key, copy,
-                  [&] { return sessions().Request(peer, key, DescribeRequest(copy).c_str()); });
+  return OpenView(peer, key, copy, [&](VNCSessionKey& made) {
+    return sessions().Request(peer, made, DescribeRequest(copy).c_str());
+  });
 }
 
 int CVNCViewerMgr::Accept(const std::string& peer, const VNCSessionKey& key,
                           VNCViewerParam* param) {
   VNCViewerParam copy = param ? *param : VNCViewerParam();
   Terminate(copy);
-  return OpenView(peer, key, copy,
-                  [&] { return sessions().Accept(peer, key, DescribeAnswer(copy).c_str()); });
+  VNCSessionKey answered = key;
+  return OpenView(peer, answered, copy, [&](VNCSessionKey& given) {
+    return sessions().Accept(peer, given, DescribeAnswer(copy).c_str());
+  });
 }
 
-int CVNCViewerMgr::OpenView(const std::string& peer, const VNCSessionKey& key,
-                            const VNCViewerParam& param, const std::function<int()>& open) {
-  const auto open_here = [&] {
-    if (open() != kDone) return kRefused;
+int CVNCViewerMgr::OpenView(const std::string& peer, VNCSessionKey& key,
+                            const VNCViewerParam& param,
+                            const std::function<int(VNCSessionKey& key)>& open) {
+  const auto open_here = [&](VNCSessionKey& opened) {
+    if (open(opened) != kDone) return kRefused;
     // Whoever agrees to look at a screen must not end up sharing their own.
-    sessions().KeepLocal(key);
+    sessions().KeepLocal(opened);
     return kDone;
   };
   Entry entry = {.peer = peer, .param = std::make_shared<VNCViewerParam>(param)};
@@ -127,6 +131,24 @@ void CVNCViewerMgr::SetWindow(const VNCSessionKey& key, intptr_t window) {
   if (const auto viewer = ViewerOf(key)) viewer->SetWindow(window);
 }
 
+// The host's viewer operations. Each passes its arguments to the viewer's operation of the same
+// number and hands back what that returns; what they mean is the companion's. Without a viewer
+// for the key, each gives what the table says:
+//
+//   ViewerOperation    slot in IVNCViewerMgr   arguments after the key   without a viewer
+//   4                  4                       none                      kNoViewer
+//   5, 6               5, 6                    one                       kRefused
+//   7, 8               7, 8                    one                       nothing is done
+//   9                  13                      two                       nothing is done
+//   10                 14                      none                      nothing is done
+//   11                 15                      one                       nothing is done
+//   12, 14             16, 17                  none                      nothing is done
+//   15, 18             18, 20                  where to store a bool     left as it was
+//   17                 19                      one                       nothing is done
+//   21, 22             21, 22                  two                       kRefused
+//   23, 24             23, 24                  one                       kRefused
+//   25                 25                      none                      kRefused
+//   20                 26                      one                       kRefused
 int CVNCViewerMgr::ViewerOperation4(const VNCSessionKey& key) {
   const auto viewer = ViewerOf(key);
   return viewer ? viewer->Operation4() : kNoViewer;

@@ -47,8 +47,9 @@ class CVNCViewerMgr final : public IVNCViewerMgr, public DesktopManager {
   int ViewerOperation25(const VNCSessionKey& key) override;
 
  private:
-  int OpenView(const std::string& peer, const VNCSessionKey& key, const VNCViewerParam& param,
-               const std::function<int()>& open);
+  // As DesktopManager::Open, whose `key` is passed in and out.
+  int OpenView(const std::string& peer, VNCSessionKey& key, const VNCViewerParam& param,
+               const std::function<int(VNCSessionKey& key)>& open);
   void OnPipeReady(const VNCSessionKey& key, Entry entry, PipeHandle& handle) override;
   // A viewer lives until the last call to it has returned.
   std::shared_ptr<BaseVncViewer> ViewerOf(const VNCSessionKey& key) const;

@@ -237,21 +237,44 @@ std::optional<XmlElement> MakeLimitRequest(int kind, std::string_view iq_type,
   return iq;
 }
 
+// The texts a to d of SendSysInfo mean, by kind, what query.h tells the host:
+//
+//   kind              a              b      c                       d
+//   kWebNotify        peer           text   type                    -
+//   kShortcuts        -              -      -                       -
+//   kSysInfoRequest   peer           type   authorization, or null  parameter, or null
+//   kSysInfoData      request's id   peer   type                    data
+//   kSysInfoError     request's id   peer   type                    reason
+//
+// Nothing is sent without a peer, nor an answer without the request's id.
 std::optional<XmlElement> MakeSysInfo(int kind, const SysInfoTexts& texts) {
-  if (kind == JQueryCommand::kShortcuts) return MakeShortcutsRequest();
-  const std::string_view a = TextOrEmpty(texts.a);
-  const std::string_view b = TextOrEmpty(texts.b);
-  const std::string_view c = TextOrEmpty(texts.c);
-  if (a.empty()) return std::nullopt;
   switch (kind) {
-    case JQueryCommand::kWebNotify:
-      return MakeWebNotify(a, b, c);
-    case JQueryCommand::kSysInfoRequest:
-      return MakeSysInfoRequest(a, b, texts.c, texts.d);
+    case JQueryCommand::kShortcuts:
+      return MakeShortcutsRequest();
+    case JQueryCommand::kWebNotify: {
+      const std::string_view peer = TextOrEmpty(texts.a);
+      const std::string_view text = TextOrEmpty(texts.b);
+      const std::string_view type = TextOrEmpty(texts.c);
+      if (peer.empty()) return std::nullopt;
+      return MakeWebNotify(peer, text, type);
+    }
+    case JQueryCommand::kSysInfoRequest: {
+      const std::string_view peer = TextOrEmpty(texts.a);
+      const std::string_view type = TextOrEmpty(texts.b);
+      const char* const authorization = texts.c;
+      const char* const parameter = texts.d;
+      if (peer.empty()) return std::nullopt;
+      return MakeSysInfoRequest(peer, type, authorization, parameter);
+    }
     case JQueryCommand::kSysInfoData:
-    case JQueryCommand::kSysInfoError:
-      if (b.empty()) return std::nullopt;
-      return MakeSysInfoAnswer(kind == JQueryCommand::kSysInfoData, a, b, c, TextOrEmpty(texts.d));
+    case JQueryCommand::kSysInfoError: {
+      const std::string_view id = TextOrEmpty(texts.a);
+      const std::string_view peer = TextOrEmpty(texts.b);
+      const std::string_view type = TextOrEmpty(texts.c);
+      const std::string_view data_or_reason = TextOrEmpty(texts.d);
+      if (id.empty() || peer.empty()) return std::nullopt;
+      return MakeSysInfoAnswer(kind == JQueryCommand::kSysInfoData, id, peer, type, data_or_reason);
+    }
     default:
       return std::nullopt;
   }

@@ -107,17 +107,17 @@ uint32_t ShareProgress::elapsed_ms() const {
 }
 
 void ShareProgress::LogStart(size_t index, std::optional<uint64_t> offset) const {
-  LOG(kError) << '[' << base::Time() << "]-" << manifest_->item(index).name << " transfer start"
-              << (offset ? std::to_string(*offset) : std::string());
+  LOG_LIMITED(kError) << '[' << base::Time() << "]-" << manifest_->item(index).name
+                      << " transfer start" << (offset ? std::to_string(*offset) : std::string());
 }
 
 void ShareProgress::LogCompletion(size_t index, const char* separator) const {
   const FileShareManifest::Item& item = manifest_->item(index);
   const uint32_t elapsed = std::max<uint32_t>(elapsed_ms(), 1);
-  LOG(kError) << '[' << base::Time() << "]-" << item.name << ", size " << item.size
-              << ", transfer complete, cost " << elapsed << "ms" << separator
-              << "overall speed = " << static_cast<double>(item.size * kMsPerSecond) / elapsed
-              << "B/s";
+  LOG_LIMITED(kError) << '[' << base::Time() << "]-" << item.name << ", size " << item.size
+                      << ", transfer complete, cost " << elapsed << "ms" << separator
+                      << "overall speed = "
+                      << static_cast<double>(item.size * kMsPerSecond) / elapsed << "B/s";
 }
 
 base::StreamCounter* ShareProgress::counter() const {

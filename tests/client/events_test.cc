@@ -179,8 +179,10 @@ TEST_F(EventsTest, Presence) {
        "event 0xf CStatusOperator{jid=b}; event 0x11 CBasicdataOperator{from=b to=me avatar=A "
        "mood=M photoHash=H ext=E productStatus=P present=14860}"},
       {"<presence type='error'><x nick='N'/></presence>",
+       "failure 0x4 CStatusOperator{jid=alice@example.org/home show=0}; "
        "event 0x11 CBasicdataOperator{nick=N present=4}"},
-      {"<presence type='error'><x other='1'/><x xmlns='vcard-temp:x:update'/></presence>", ""},
+      {"<presence from='b' type='error'><x other='1'/><x xmlns='vcard-temp:x:update'/></presence>",
+       ""},
       {"<presence from='b' to='me' type='subscribe'><status><![CDATA[<msg>Hi</msg><mood>M</mood>"
        "<avatar>A</avatar><nick>N</nick>]]></status><x nick='ignored'/></presence>",
        "event 0x10 CSubcribeOperator{message=Hi from=b to=me nick=N avatar=A mood=M}"},
@@ -189,6 +191,49 @@ TEST_F(EventsTest, Presence) {
       {"<presence type='unsubscribe'><status><![CDATA[</msg><msg>leak]]></status></presence>",
        "event 0x10 CSubcribeOperator{kind=2}"},
       {"<presence type='unsubscribed'/>", "event 0x10 CSubcribeOperator{kind=3}"},
+  });
+}
+
+// A server answers a presence that it refuses with an error, as some do for the invisible one, and
+// only the own account and its server speak for the own presence.
+TEST_F(EventsTest, ARefusedPresenceOfOursIsReported) {
+  const std::string refusal =
+      "type='error'><error type='modify'><bad-request "
+      "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>";
+  const std::string senders[] = {"", " from='alice@example.org'", " from='alice@example.org/home'",
+                                 " from='example.org'"};
+  for (int show = JShow::kAvailable; show <= JShow::kNone; ++show) {
+    host_.Post(JCommand::kSetStatus,
+               Make<CStatusOperator>([&](auto& o) { o.m_show = show, o.m_status = "S"; }));
+    ASSERT_THAT(Sent(), testing::ElementsAre(testing::StartsWith("<presence")));
+    const std::string& from = senders[show % std::size(senders)];
+    const std::vector<Report> reports = Receive("<presence" + from + " " + refusal);
+    ASSERT_EQ(reports.size(), 1u) << Describe(reports);
+    EXPECT_EQ(reports[0].Title(), "failure 0x4");
+    EXPECT_EQ(reports[0].As<CStatusOperator>().m_jid, "alice@example.org/home") << from;
+    EXPECT_EQ(reports[0].As<CStatusOperator>().m_show, show);
+  }
+  host_.Post(JCommand::kCameraPresence);
+  Sent();
+  EXPECT_EQ(Describe(Receive("<presence " + refusal)),
+            "failure 0x4 CStatusOperator{jid=alice@example.org/home}");
+
+  // A room's refusal may carry the room's element, or else come from a room that we asked to enter.
+  host_.Post(JCommand::kEnterRoom,
+             Make<CCreateRoomOperator>([](auto& o) { o.m_roomJid = "R@c", o.m_nick = "me"; }));
+  Sent();
+  const std::string conflict =
+      "type='error'><error type='cancel'><conflict "
+      "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>";
+  Check({
+      {"<presence from='bob@x/r' " + refusal, ""},
+      {"<presence from='alice@example.com' " + refusal, ""},
+      {"<presence from='r@c/me' " + conflict,
+       "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=r@c}"},
+      {"<presence from='s@c/me' " + conflict, ""},
+      {"<presence from='s@c/me' type='error'><x xmlns='http://jabber.org/protocol/muc'/>"
+       "<error type='cancel'/></presence>",
+       "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=s@c}"},
   });
 }
 
@@ -214,7 +259,8 @@ TEST_F(EventsTest, RoomPresence) {
       {"<presence from='r@c/Bob' type='unavailable'><status>S</status>" OCCUPANT "</presence>",
        "event 0x25 CRoomMemberInfo{jid=bob@x roomNick=Bob roomJid=r@c affiliation=2 role=3}"},
       {"<presence type='unavailable'>" MUC_USER "<destroy/></x></presence>", ""},
-      {"<presence type='error'>" MUC_USER "<status code='201'/></x></presence>", ""},
+      {"<presence type='error'>" MUC_USER "<status code='201'/></x></presence>",
+       "failure 0x11 CRoomMemberInfo{}"},
   });
   EXPECT_THAT(Sent(), testing::IsEmpty()) << "none of these rooms is new";
 }
@@ -241,7 +287,8 @@ TEST_F(EventsTest, GroupPresence) {
        "event 0x34 CPropertyIMGroupOperator{from=g@c/Bob to=me property=12}"},
       {group("type='userupdate'"),
        "event 0x35 CPropertyMemberOperator{from=g@c/Bob to=me jid=bob@x}"},
-      {"<presence from='g@c/me' type='error'><x xmlns='dova:group' type='apply'/></presence>", ""},
+      {"<presence from='g@c/me' type='error'><x xmlns='dova:group' type='apply'/></presence>",
+       "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=g@c}"},
       {group("type='other'"),
        "event 0x24 CRoomMemberInfo{jid=bob@x roomNick=Bob roomJid=g@c show=0 affiliation=2 "
        "role=3}"},

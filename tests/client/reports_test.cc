@@ -214,7 +214,9 @@ TEST_F(ReportsTest, EachNumberCarriesWhatTheHeaderSays) {
       "<message from='g@c'><x xmlns='dova:group'><item type='subscribed' from='b'/></x></message>"
       "<presence from='r@c/Bob'>" OCCUPANT
       "</presence>"
-      "<presence from='r@c/Bob' type='unavailable'>" OCCUPANT "</presence>" +
+      "<presence from='r@c/Bob' type='unavailable'>" OCCUPANT
+      "</presence>"
+      "<presence type='error'/><presence from='r@c/me' type='error'>" MUC_USER "</x></presence>" +
       GroupPresence("invite") + GroupPresence("exit") + GroupPresence("roleSet") +
       GroupPresence("serverupdate") + GroupPresence("userupdate") +
       "<iq type='set'><query xmlns='jabber:iq:roster'><item jid='b@x'/></query></iq>"
@@ -293,6 +295,7 @@ TEST_F(ReportsTest, EachNumberCarriesWhatTheHeaderSays) {
       {Report::kFailure, JFailure::kRoster, null},
       {Report::kFailure, JFailure::kAddContact, number},
       {Report::kFailure, JFailure::kRemoveContact, null},
+      {Report::kFailure, JFailure::kSetStatus, "CStatusOperator:"},
       {Report::kFailure, JFailure::kConfigureRoom, "CRoomCfgOperator, or null"},
       {Report::kFailure, JFailure::kKick, "CKickOperator."},
       {Report::kFailure, JFailure::kWriteStorage, "CPrivateOperator."},
@@ -303,6 +306,7 @@ TEST_F(ReportsTest, EachNumberCarriesWhatTheHeaderSays) {
       {Report::kFailure, JFailure::kBlockList, "CPrivacyOperator, or null"},
       {Report::kFailure, JFailure::kUpdateContact, null},
       {Report::kFailure, JFailure::kRoomInfo, "CQueryRoomOperator."},
+      {Report::kFailure, JFailure::kRoomPresence, "CRoomMemberInfo:"},
       {Report::kFailure, JFailure::kFindUser, null},
       {Report::kFailure, JFailure::kRemoveMember, null},
       {Report::kFailure, JFailure::kMemberRank, null},

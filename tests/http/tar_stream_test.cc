@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "base/io/filesystem.h"
+#include "base/text/utf.h"
 #include "http/tar_format.h"
 #include "tests/support/byte_pattern.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -243,7 +245,10 @@ TEST_F(TarStreamTest, SkipsAndReportsNamesThatLeadOutside) {
   // Where the backslash divides no path, these are plain names that stay in the root.
   const std::vector<std::string> backslashed = {"..\\up", "a\\..\\..\\up", "\\rooted"};
   if (windows) names.insert(names.end(), backslashed.begin(), backslashed.end());
+  // A peer's names reach a record site that writes a few records a second.
+  test::FakeClock clock;
   for (const std::string& name : names) {
+    clock.Advance(1000);
     const std::string data = name.ends_with('/') ? "" : Pattern(600);
     EXPECT_TRUE(Unpack(test::TarEntry(name, data) + test::TarEntry("./ok", "1") + TarEnd()))
         << name;
@@ -271,6 +276,17 @@ TEST_F(TarStreamTest, TheListOfOmissionsIsBoundedAndFitToShow) {
   const TarOmissions decoded = TarOmissions::Decode(omissions.Encode());
   EXPECT_EQ(decoded.paths(), omissions.paths());
   EXPECT_TRUE(decoded.more());
+
+  // Each byte that is no UTF-8 grows to three, and the list must still fit what a receiver reads.
+  TarOmissions invalid;
+  for (int i = 0; i <= 100; ++i) invalid.Add(std::string(TarOmissions::kMaxPathLength, '\xff'));
+  EXPECT_TRUE(Unpack(test::TarEntry(":left-out", invalid.Encode()) + TarEnd()));
+  EXPECT_EQ(left_out.paths().size(), TarOmissions::kMaxPaths);
+  EXPECT_TRUE(left_out.more());
+  for (const std::string& path : left_out.paths()) {
+    EXPECT_LE(path.size(), TarOmissions::kMaxPathLength);
+    EXPECT_TRUE(IsValidUtf8(path));
+  }
 
   // What a peer sends is read only so far, and does not count as a file.
   std::string record;

@@ -88,6 +88,18 @@ said "error: the build broke here" || failed "the end of the build's log is not 
 said "$work/tree/build/logs/build-release.log" || failed "the failed build's log is not named"
 ! said "run: running" || failed "the tests ran after a failed build"
 
+# A slip of the keyboard is named, above the usage.
+for words in tests "test release extra"; do
+  status=0
+  # shellcheck disable=SC2086
+  PATH="$work/bin:$PATH" "$work/tree/run" $words >"$work/said" 2>&1 </dev/null || status=$?
+  ((status == 2)) || failed "'./run $words' did not end with the usage"
+  said "usage: ./run demo" || failed "'./run $words' did not show the usage"
+done
+said "run: test takes at most one word, not: release extra" || failed "the extra word is not named"
+PATH="$work/bin:$PATH" "$work/tree/run" tests >"$work/said" 2>&1 </dev/null || true
+said "run: there is no step tests" || failed "the word that it did not know is not named"
+
 # A root made from scratch may have no /etc/hosts at all.
 : >"$work/hosts"
 status=0

@@ -104,6 +104,7 @@ class SessionTest : public testing::Test, public SessionClient, public base::Has
   ~SessionTest() override { alice_.DestroyManager(); }
 
   void OnSessionCreate(Session* session, bool) override {
+    ++created_;
     session_ = session;
     id_ = session->id();
     session->StateChanged.Connect(this, [this](Session*, Session::State state) {
@@ -152,6 +153,7 @@ class SessionTest : public testing::Test, public SessionClient, public base::Has
   test::Simulation simulation_;
   test::SessionPeer alice_{&simulation_, kAlice, "10.0.0.1"};
   Session* session_ = nullptr;
+  int created_ = 0;
   SessionID id_{"7", kBob};
   std::vector<Session::State> states_;
   std::function<void()> on_offer_;
@@ -295,6 +297,77 @@ TEST_F(SessionTest, RefusesBadOffers) {
     EXPECT_THAT(Receive(type, kDescription),
                 ElementsAre(IsRefusal("not-allowed", "message not allowed in current state")));
   }
+}
+
+// Each offer waits for the host with all that it brought, and anyone may send one: those beyond a
+// few from one account, or beyond many in all, end at once, and the host never hears of them.
+TEST_F(SessionTest, FewOffersWaitForAnAnswerAtATime) {
+  const std::string offer = std::string(kDescription) + kTransport;
+  const auto offer_from = [&](const std::string& sender, int number) {
+    id_ = {std::to_string(number), sender};
+    return Receive("initiate", offer, sender);
+  };
+  const auto turned_away = [&](const std::string& sender, int number) {
+    const std::string key = " id=\"" + std::to_string(number) + "\" initiator=\"" + sender + '"';
+    return ElementsAre(R"(<iq to=")" + sender + R"(" id="b" type="result"/>)",
+                       AllOf(HasSubstr(R"(<iq to=")" + sender + R"(" type="set" id=")"),
+                             HasSubstr(Expand(R"("><session xmlns="$SESSION" type="terminate")") +
+                                       key + "/></iq>")));
+  };
+  const auto heard =
+      ElementsAre(HasSubstr(R"( id="b" type="result"/>)"), IsMessage("transport-accept"));
+  std::vector<Session*> bobs;
+  for (int number = 1; number <= 8; ++number) {
+    EXPECT_THAT(offer_from(kBob, number), heard);
+    bobs.push_back(session_);
+  }
+  const int created = created_;
+  for (int number = 9; number <= 1'000; ++number) {
+    const char* const sender = number % 2 ? kBob : "bob@example.org/other";
+    ASSERT_THAT(offer_from(sender, number), turned_away(sender, number));
+  }
+  EXPECT_EQ(created_, created);
+
+  // An answer makes room, whether it accepts or refuses.
+  SentWithin(10);
+  EXPECT_TRUE(bobs[0]->Accept(Description()));
+  EXPECT_TRUE(bobs[1]->Reject());
+  SentWithin(10);
+  for (int number = 1'001; number <= 1'002; ++number) {
+    EXPECT_THAT(offer_from(kBob, number), heard);
+  }
+  EXPECT_THAT(offer_from(kBob, 1'003), turned_away(kBob, 1'003));
+
+  // 8 from Bob wait, and 56 others fill the rest, whatever their type.
+  manager().AddClient("urn:other", this);
+  for (int number = 1; number <= 56; ++number) {
+    const std::string stranger = "stranger" + std::to_string(number) + "@example.org/x";
+    const std::string description = number % 2 ? kDescription : "<description xmlns='urn:other'/>";
+    id_ = {"1", stranger};
+    EXPECT_THAT(Receive("initiate", description + kTransport, stranger), heard);
+  }
+  EXPECT_THAT(offer_from("stranger57@example.org/x", 1),
+              turned_away("stranger57@example.org/x", 1));
+  EXPECT_EQ(created_, created + 2 + 56);
+}
+
+// Nobody waits for the answer to a "terminate", whose session has gone or never was, so a stranger
+// who answers none holds nothing; nor is a later offer under the same key blamed for the silence.
+TEST_F(SessionTest, AnOfferTurnedAwayMayComeAgainUnderItsKey) {
+  const std::string offer = std::string(kDescription) + kTransport;
+  std::vector<Session*> waiting;
+  for (int number = 1; number <= 9; ++number) {
+    id_ = {std::to_string(number), kBob};
+    Receive("initiate", offer);
+    waiting.push_back(session_);
+  }
+  EXPECT_EQ(created_, 8);
+  waiting.front()->Reject();
+  SentWithin(10);
+  Answer(Receive("initiate", offer).at(1), "result");
+  EXPECT_EQ(created_, 9);
+  SentWithin(20'000);
+  EXPECT_EQ(session_->error(), Session::ERROR_NONE);
 }
 
 TEST_F(SessionTest, OfferWithoutATransportIsAnsweredInTheOldForm) {

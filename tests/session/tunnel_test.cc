@@ -84,6 +84,20 @@ TEST_F(TunnelTest, XmlDescriptionTravelsAsItIsAndADeclinedTunnelEndsItsSession) 
   EXPECT_EQ(alices_.CreateTunnel(xmpp::Jid("@"), description), nullptr);
 }
 
+// A request waits for the host with its description, and anyone may send one.
+TEST_F(TunnelTest, ADescriptionTooLargeToKeepIsRefusedUnseen) {
+  Session::Error error = Session::ERROR_NONE;
+  for (const auto& [size, heard] : {std::pair(60'000, true), std::pair(70'000, false)}) {
+    SCOPED_TRACE(size);
+    offered_ = nullptr;
+    TunnelSession* const tunnel = alices_.CreateTunnel(bob_.jid(), std::string(size, 'd'));
+    tunnel->session()->ErrorChanged.Connect(this, [&](Session*, Session::Error e) { error = e; });
+    simulation_.RunFor(1000);
+    EXPECT_EQ(offered_ != nullptr, heard);
+    EXPECT_EQ(error, heard ? Session::ERROR_NONE : Session::ERROR_RESPONSE);
+  }
+}
+
 TEST_F(TunnelTest, AChannelThatClosesEndsTheSessionOnBothSides) {
   TunnelSession* const tunnel = alices_.CreateTunnel(bob_.jid(), "s");
   ASSERT_TRUE(AwaitOffer());

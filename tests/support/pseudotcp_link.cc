@@ -5,11 +5,6 @@
 #include "tests/support/byte_pattern.h"
 
 namespace test {
-namespace {
-
-constexpr int kPort = 5000;
-
-}  // namespace
 
 std::unique_ptr<p2p::PseudoTcp> MakeEngine(Engine engine, p2p::IPseudoTcpNotify* notify,
                                            uint32_t first_seq) {
@@ -19,7 +14,7 @@ std::unique_ptr<p2p::PseudoTcp> MakeEngine(Engine engine, p2p::IPseudoTcpNotify*
 
 PseudoTcpPeer::PseudoTcpPeer(Simulation* simulation, Engine engine, uint32_t first_seq, uint32_t ip,
                              uint32_t remote_ip)
-    : remote_(remote_ip, kPort),
+    : remote_(remote_ip, PseudoTcpLink::kPort),
       socket_(simulation->network().CreateAsyncSocket(base::SocketType::kDatagram)),
       tcp_(MakeEngine(engine, this, first_seq)),
       clock_(simulation->thread(),
@@ -28,7 +23,7 @@ PseudoTcpPeer::PseudoTcpPeer(Simulation* simulation, Engine engine, uint32_t fir
                AdjustClock();
              }),
       buffer_(kPatternPeriod) {
-  socket_.Bind({ip, kPort});
+  socket_.Bind({ip, PseudoTcpLink::kPort});
   socket_.SetOption(base::SocketOption::kDontFragment, 1);
   socket_.SignalReadPacket.Connect(this, [this](const char* data, size_t size, auto&, auto*) {
     tcp_->NotifyPacket({data, size});

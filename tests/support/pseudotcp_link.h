@@ -59,6 +59,7 @@ class PseudoTcpPeer : public base::HasSlots, private p2p::IPseudoTcpNotify {
 
 struct PseudoTcpLink {
   static constexpr uint16_t kMtu = 1492;
+  static constexpr uint16_t kPort = 5000;
   static constexpr uint32_t kCallerIP = 0x0A000001;
   static constexpr uint32_t kListenerIP = 0x0A000002;
 

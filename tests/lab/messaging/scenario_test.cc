@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,10 @@
 
 #include "tests/lab/ejabberd.h"
 #include "tests/lab/lab.h"
+#include "tests/lab/process.h"
 #include "tests/lab/prosody.h"
 #include "tests/lab/standard_client.h"
+#include "tests/lab/stream_server.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -187,6 +190,21 @@ TEST(MessagingTest, EachFailureIsReportedAndTheNextLoginSucceeds) {
   alice.GoOnline();
 }
 
+// The library sets no limit on a log-in, so a host does: the example gives up on a server that
+// takes the connection and never speaks, and logs out.
+TEST(MessagingTest, TheExampleHostGivesUpOnAServerThatNeverSpeaks) {
+  const lab::StreamServer silent([](lab::Connection& client) {
+    while (!client.Read().empty()) {
+    }
+  });
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(silent.port())});
+  host.WriteLine(Prosody::Password("alice"));
+  EXPECT_TRUE(host.AwaitLine("the log-in took too long", std::chrono::seconds(90)));
+  EXPECT_TRUE(host.AwaitLine("offline"));
+  EXPECT_EQ(host.Finish(), EXIT_FAILURE);
+}
+
 // Bob uses a standard client, which writes what such clients write, and sees what they see.
 TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   const auto server = StartServer({.friends = {{"alice", "bob"}}, .offline_messages = true});
@@ -233,9 +251,17 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   }));
   alice->SetLogSink(nullptr);
   EXPECT_THAT(found.suffix().str(), StartsWith("<query xmlns=")) << found.str();
+
+  // The server refuses to make her invisible, and tells her so; to Bob she stays as she was.
+  bob.LinesUntil("presence " + alice.full_jid() + " available");
+  alice.Send<CStatusOperator>(JCommand::kSetStatus, [](auto& o) { o.m_show = JShow::kInvisible; });
+  const auto refused = alice.AwaitFailure(JFailure::kSetStatus).As<CStatusOperator>();
+  EXPECT_EQ(refused.m_show, JShow::kInvisible);
+  EXPECT_EQ(refused.m_jid, alice.full_jid());
   alice.Send<CMessageOperator>(JCommand::kMessage,
                                [&](auto& o) { o.m_to = bobs, o.m_body = "still here"; });
-  bob.LinesUntil("message " + alice.full_jid() + " chat still here");
+  EXPECT_THAT(bob.LinesUntil("message " + alice.full_jid() + " chat still here"),
+              Not(Contains(StartsWith("presence " + alice.full_jid()))));
   EXPECT_EQ(alice->GetState(), JState::kOnline);
 
   alice.LogOut();
@@ -417,6 +443,9 @@ TEST(MessagingTest, ARoomIsCreatedJoinedTalkedInAndLeft) {
   bob.Send<CQueryRoomOperator>(JCommand::kRoomInfo, [&](auto& o) { o.m_to = room; });
   EXPECT_EQ(bob.Await<CQueryRoomOperator>(JEvent::kRoomInfo).m_roomName, "The Den");
 
+  // A nickname that is taken keeps him out, and he hears so.
+  enter(bob, "A");
+  EXPECT_EQ(bob.AwaitFailure(JFailure::kRoomPresence).As<CRoomMemberInfo>().m_roomNick, "A");
   enter(bob, "B");
   EXPECT_EQ(occupant(bob, JEvent::kRoomPresence, "A").m_affiliation,
             TProtocolBase::eAffiliation::kOwner);

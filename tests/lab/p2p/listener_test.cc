@@ -1,4 +1,5 @@
-// A stranger opens many connections to a TCP candidate and then says nothing, through real sockets.
+// A stranger opens many connections to a TCP candidate and then says nothing, through real sockets,
+// while the peer's own connection waits among them.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "base/net/network.h"
 #include "base/net/socket_address.h"
 #include "base/thread/thread.h"
+#include "p2p/base/stun_message.h"
 #include "p2p/base/tcp_port.h"
 #include "tests/lab/descriptor.h"
 #include "tests/lab/lab.h"
@@ -72,6 +76,42 @@ std::vector<lab::Descriptor> CallMany(const base::SocketAddress& address, size_t
   return callers;
 }
 
+lab::Descriptor Connect(const base::SocketAddress& address) {
+  sockaddr_in to = {.sin_family = AF_INET, .sin_port = htons(address.port())};
+  to.sin_addr.s_addr = htonl(address.ip());
+  lab::Descriptor caller(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket");
+  lab::CheckSystem(connect(caller.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0,
+                   "connect");
+  return caller;
+}
+
+// A binding request for the port, framed as the TCP candidate takes its packets.
+std::string CheckFor(const p2p::Port& port) {
+  p2p::StunMessage request(p2p::StunMessageType::kBindingRequest, "0123456789abcdef");
+  request.AddBytes(p2p::StunAttributeType::kUsername,
+                   port.username_fragment() + "PeerPeerPeerPeer");
+  const std::string message = request.Serialize();
+  return std::string{static_cast<char>(message.size() >> 8), static_cast<char>(message.size())} +
+         message;
+}
+
+base::SocketAddress LocalAddressOf(const lab::Descriptor& socket) {
+  sockaddr_in local = {};
+  socklen_t size = sizeof local;
+  lab::CheckSystem(getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &size) == 0,
+                   "getsockname");
+  return {ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+}
+
+// Reads what the port sends to the peer, waiting at most `ms`.
+std::string ReceiveWithin(const lab::Descriptor& socket, int ms) {
+  pollfd readable = {.fd = socket.get(), .events = POLLIN};
+  if (poll(&readable, 1, ms) != 1) return "";
+  char bytes[64];
+  const ssize_t got = recv(socket.get(), bytes, sizeof bytes, MSG_DONTWAIT);
+  return got > 0 ? std::string(bytes, got) : "";
+}
+
 TEST(TcpListenerTest, SilentCallersHoldNeitherDescriptorsNorMemoryForLong) {
   rlimit limit = {};
   lab::CheckSystem(getrlimit(RLIMIT_NOFILE, &limit) == 0, "getrlimit");
@@ -82,6 +122,7 @@ TEST(TcpListenerTest, SilentCallersHoldNeitherDescriptorsNorMemoryForLong) {
   base::Network network("lab", base::SocketAddress::StringToIP(lab::kServerIp));
   base::Thread worker;
   worker.Start();
+  base::HasSlots slots;
   std::unique_ptr<p2p::TCPPort> port;
   base::SocketAddress address;
   worker.Invoke([&] {
@@ -90,6 +131,16 @@ TEST(TcpListenerTest, SilentCallersHoldNeitherDescriptorsNorMemoryForLong) {
     port->PrepareAddress();
     address = port->candidates().at(0).address;
   });
+  // The peer calls first, with its check, and its socket waits for the connection.
+  std::atomic<bool> checked = false;
+  worker.Invoke(
+      [&] { port->SignalUnknownAddress.Connect(&slots, [&](auto&&...) { checked = true; }); });
+  const lab::Descriptor peer = Connect(address);
+  const std::string check = CheckFor(*port);
+  lab::CheckSystem(send(peer.get(), check.data(), check.size(), 0) == ssize_t(check.size()),
+                   "send");
+  ASSERT_TRUE(lab::WaitFor([&] { return checked.load(); }, std::chrono::seconds(10)));
+
   const size_t descriptors = OpenDescriptors();
   const size_t memory = MemoryInUse();
 
@@ -100,6 +151,16 @@ TEST(TcpListenerTest, SilentCallersHoldNeitherDescriptorsNorMemoryForLong) {
   lab::WaitFor([&] { return held() == 0; }, std::chrono::seconds(10));
   EXPECT_LE(held(), kFewDescriptors);
   EXPECT_LE(MemoryInUse(), memory + kMemorySlack) << (MemoryInUse() - memory) / 1024 << " KiB more";
+
+  int sent = 0;
+  worker.Invoke([&] {
+    const base::SocketAddress from = LocalAddressOf(peer);
+    port->CreateConnection({.protocol = "tcp", .address = from, .username = "PeerPeerPeerPeer"},
+                           p2p::CandidateOrigin::kThisPort);
+    sent = port->SendTo("data", from, p2p::PacketKind::kPayload);
+  });
+  EXPECT_EQ(sent, 4);
+  EXPECT_EQ(ReceiveWithin(peer, 10'000), std::string("\0\4data", 6));
 
   worker.Invoke([&] { port.reset(); });
   worker.Stop();

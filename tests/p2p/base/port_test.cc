@@ -295,9 +295,11 @@ class TcpPortTest : public test::PortFixture {
  protected:
   TcpPortTest() { port_->PrepareAddress(); }
 
-  std::unique_ptr<base::AsyncPacketSocket> Call(const Port& port) {
+  // Counts in `closes` when the port closes the connection.
+  std::unique_ptr<base::AsyncPacketSocket> Call(const Port& port, size_t* closes = nullptr) {
     auto socket = port.CreatePacketSocket(Protocol::kTcp);
     socket->SignalConnect.Connect(this, [this](base::AsyncPacketSocket*) { ++connects_; });
+    if (closes) socket->SignalClose.Connect(this, [closes](auto*, int) { ++*closes; });
     socket->SignalReadPacket.Connect(
         this, [this](const char* data, size_t size, auto&&...) { answer_.assign(data, size); });
     socket->Connect(port.candidates().at(0).address);
@@ -425,6 +427,68 @@ TEST_F(TcpPortTest, StrangersWaitNeitherLongNorManyAtATime) {
   port_->CreateConnection(CandidateAt(caller, "tcp"), CandidateOrigin::kThisPort);
   EXPECT_EQ(port_->SendTo("data", caller, PacketKind::kPayload), 4);
   EXPECT_EQ(sim_.network().open_sockets(), before + kCallers + 1);
+}
+
+// Only the peer knows the port's user name, so a socket that brought a check is the peer's: no
+// crowd of callers pushes it out before its connection takes it.
+TEST_F(TcpPortTest, ACallerThatBroughtACheckOutlastsStrangers) {
+  constexpr size_t kMany = 40;
+  std::vector<std::unique_ptr<base::AsyncPacketSocket>> peers;
+  size_t peers_dropped = 0;
+  const auto call_and_check = [&] {
+    peers.push_back(Call(*port_, &peers_dropped));
+    const std::string ping = PingFor(port_->username_fragment());
+    peers.back()->Send(ping.data(), ping.size());
+    sim_.RunFor(0);
+  };
+  std::vector<std::unique_ptr<base::AsyncPacketSocket>> strangers;
+  size_t strangers_dropped = 0;
+  const auto call = [&] { strangers.push_back(Call(*port_, &strangers_dropped)); };
+
+  call_and_check();
+  for (size_t index = 0; index < kMany; ++index) call();
+  EXPECT_EQ(peers_dropped, 0u);
+  EXPECT_EQ(strangers_dropped, kMany - 15);
+
+  // With every place taken by a socket that brought a check, a stranger is turned away at once.
+  while (peers.size() < 16) call_and_check();
+  EXPECT_EQ(strangers_dropped, kMany);
+  call();
+  EXPECT_EQ(strangers_dropped, kMany + 1);
+  EXPECT_EQ(peers_dropped, 0u);
+
+  for (const auto& peer : peers) {
+    const base::SocketAddress address = peer->GetLocalAddress();
+    port_->CreateConnection(CandidateAt(address, "tcp"), CandidateOrigin::kThisPort);
+    EXPECT_EQ(port_->SendTo("data", address, PacketKind::kPayload), 4);
+  }
+}
+
+// Whoever sees a check on the path knows the port's user name too. Sockets whose checks no
+// connection takes within half a minute are not the peer's, and give way in the end.
+TEST_F(TcpPortTest, ACheckThatNoConnectionTakesKeepsItsPlaceOnlySoLong) {
+  const size_t before = sim_.network().open_sockets();
+  std::vector<std::unique_ptr<base::AsyncPacketSocket>> callers;
+  size_t dropped = 0;
+  const auto call_and_check = [&] {
+    callers.push_back(Call(*port_, &dropped));
+    const std::string ping = PingFor(port_->username_fragment());
+    callers.back()->Send(ping.data(), ping.size());
+    sim_.RunFor(0);
+  };
+  for (int count = 0; count < 16; ++count) call_and_check();
+  sim_.RunFor(29'000);
+  call_and_check();
+  EXPECT_EQ(dropped, 1u);
+
+  sim_.RunFor(2'000);
+  EXPECT_EQ(dropped, 17u);
+  EXPECT_EQ(sim_.network().open_sockets(), before + callers.size());
+  call_and_check();
+  EXPECT_EQ(dropped, 17u);
+  const base::SocketAddress address = callers.back()->GetLocalAddress();
+  port_->CreateConnection(CandidateAt(address, "tcp"), CandidateOrigin::kThisPort);
+  EXPECT_EQ(port_->SendTo("data", address, PacketKind::kPayload), 4);
 }
 
 TEST_F(TcpPortTest, OffersNothingWhenItCannotBind) {

@@ -1,7 +1,14 @@
 // Two engines against a hostile network: every byte must arrive, in order, in both directions.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <string>
+
+#include "base/text/ascii.h"
+#include "p2p/base/pseudotcp_segment.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/pseudotcp_link.h"
 
@@ -109,6 +116,105 @@ TEST_P(PseudoTcpNetworkTest, TakesTheSameCourseAcrossEveryWrap) {
     // Only nearly the same: on the wire, an echo of tick 0 reads as no echo.
     EXPECT_LT(course(seed, -211 * seed, 0).first, 2 * plain.first);
   }
+}
+
+// A stranger's segments of another conversation, and on the naive engine every segment of the
+// transfer, reach record sites; each site writes only a few records a second, and counts the rest.
+TEST_P(PseudoTcpNetworkTest, RecordsStayFewWhilePacketsKeepComing) {
+  const test::CapturedLog records(base::LogSeverity::kError);
+  World world(1, {.delay_ms = 20});
+  base::AsyncUDPSocket stranger(
+      world.simulation.network().CreateAsyncSocket(base::SocketType::kDatagram));
+  stranger.Bind({test::IP("10.0.0.66"), test::PseudoTcpLink::kPort});
+  const base::SocketAddress target(test::PseudoTcpLink::kListenerIP, test::PseudoTcpLink::kPort);
+  char wrong[p2p::Segment::kHeaderSize] = {};
+  p2p::Segment{.conversation = 1}.WriteHeader(wrong);
+  const auto refuse = [&] { stranger.SendTo(wrong, sizeof wrong, target); };
+
+  constexpr int kSeconds = 20;
+  constexpr int kPerStep = 20;  // Every 10 ms.
+  const uint32_t start = base::Time();
+  int refused = 0;
+  for (int step = 0; step < kSeconds * 100; ++step, refused += kPerStep) {
+    for (int i = 0; i < kPerStep; ++i) refuse();
+    world.simulation.RunFor(10);
+  }
+  // What the last second held back is told with the next record of the site.
+  world.simulation.RunFor(2000);
+  refuse();
+  ++refused;
+  world.simulation.RunFor(100);
+  world.ExpectDelivery();
+  const int32_t seconds = base::TimeDiff(base::Time(), start) / 1000 + 1;
+
+  const std::regex record(R"(\[[0-9:]+\] Error\(([a-z_.]+:[0-9]+)\): (.*))");
+  const std::regex held_back("([0-9]+) more like this");
+  std::map<std::string, int> per_site;
+  std::map<std::string, uint64_t> told_per_site;  // Written, and counted as held back.
+  std::string refusal_site;
+  for (const std::string& line : base::SplitString(records.text(), "\n")) {
+    std::smatch match;
+    std::smatch count;
+    ASSERT_TRUE(std::regex_match(line, match, record)) << line;
+    const std::string text = match[2];
+    ++per_site[match[1]];
+    told_per_site[match[1]] += std::regex_match(text, count, held_back) ? std::stoul(count[1]) : 1;
+    if (text == "wrong conversation") refusal_site = match[1];
+  }
+  ASSERT_FALSE(refusal_site.empty());
+  const uint64_t refusals_told = told_per_site[refusal_site];
+  EXPECT_EQ(refusals_told, uint64_t{refused});
+  for (const auto& [site, count] : per_site) {
+    EXPECT_LE(count, (base::LogRate::kRecordsPerSecond + 1) * seconds) << site;
+  }
+}
+
+// A stranger on the path sends one-byte segments two bytes apart beyond a gap, and then one of them
+// again and again. Each asks for an acknowledgement at once, and gets no more than one datagram,
+// which is no larger than the segment, or where that is too short, than a report of the one range
+// nearest the gap.
+TEST_P(PseudoTcpNetworkTest, AnswersEachSegmentWithOneDatagramOfItsSizeAtMost) {
+  test::Simulation simulation;
+  simulation.network().default_path() = {.delay_ms = 20, .mtu = test::PseudoTcpLink::kMtu};
+  test::PseudoTcpLink link(&simulation, GetParam());
+  simulation.RunFor(1000);
+  int64_t answers = 0;
+  int64_t answer_bytes = 0;
+  simulation.network().set_filter([&](const test::Datagram& datagram) {
+    if (datagram.from.ip() == test::PseudoTcpLink::kListenerIP) {
+      ++answers;
+      answer_bytes += static_cast<int64_t>(datagram.data.size());
+    }
+    return true;
+  });
+  base::AsyncUDPSocket stranger(
+      simulation.network().CreateAsyncSocket(base::SocketType::kDatagram));
+  stranger.Bind({test::IP("10.0.0.66"), test::PseudoTcpLink::kPort});
+  const base::SocketAddress target(test::PseudoTcpLink::kListenerIP, test::PseudoTcpLink::kPort);
+  const auto send = [&](uint32_t seq) {
+    char segment[p2p::Segment::kHeaderSize + 1] = {};
+    // The connect took sequence number 0, so 1 is the next one expected.
+    p2p::Segment{.seq = seq, .ack = 1, .window = 1000, .timestamp = base::Time()}.WriteHeader(
+        segment);
+    segment[p2p::Segment::kHeaderSize] = 'x';
+    stranger.SendTo(segment, sizeof segment, target);
+  };
+
+  constexpr int kScattered = 4000;
+  constexpr int kRepeats = 1000;
+  for (int i = 0; i < kScattered; ++i) {
+    send(3 + 2 * i);
+    if (i % 100 == 99) simulation.RunFor(1);
+  }
+  for (int i = 0; i < kRepeats; ++i) {
+    send(3);
+    if (i % 100 == 99) simulation.RunFor(1);
+  }
+  simulation.RunFor(1000);
+  // A few more for the link's own timers.
+  EXPECT_LE(answers, kScattered + kRepeats + 10) << answer_bytes << " bytes";
+  constexpr int64_t kOneRangeReport = p2p::Segment::kHeaderSize + 19 + 8;
+  EXPECT_LE(answer_bytes, answers * kOneRangeReport);
 }
 
 }  // namespace

@@ -193,6 +193,20 @@ TEST_P(PseudoTcpTest, ReassemblesOverlapsAndAcknowledgesAGapAtOnce) {
   EXPECT_EQ(Recv(), "abcdefghijk");
 }
 
+// Bytes scattered beyond a gap would otherwise make every arrival cost a move of all that is held.
+TEST_P(PseudoTcpTest, HoldsABoundedNumberOfRangesBeyondAGap) {
+  Open();
+  for (uint32_t i = 1; i <= ReceiveBuffer::kMaxHeldRanges; ++i) {
+    Feed({.seq = 1 + 2 * i, .payload = "x"});
+  }
+  Feed({.seq = 3000, .payload = "lost"});
+  Feed({.seq = 2 + 2 * ReceiveBuffer::kMaxHeldRanges, .payload = "joins the last range"});
+  Feed({.payload = std::string(2999, 'a')});
+  Wait(100);
+  EXPECT_EQ(Last().ack, 3000U);
+  EXPECT_EQ(tcp_->TakeUnread().size(), 2999U);
+}
+
 TEST_P(PseudoTcpTest, DelaysAnAcknowledgementUntilTheSecondSegmentOr100Ms) {
   Open();
   Feed({.payload = "a"});
@@ -396,10 +410,11 @@ TEST_F(PseudoTcpEsackTest, ReportsItsReasonAndWhatItHolds) {
   Feed({.seq = 0, .timestamp = 7100});
   EXPECT_THAT(Sent(),
               ElementsAre(Words({0, 1, 1, 0x2BDFF, now, 0}) + "\xFE\1\1" + Words({0, 7100, now})));
-  Feed({.seq = 20, .payload = "xyz"});
+  Feed({.seq = 60, .payload = "xyz"});
   Feed({.seq = 5, .payload = "ef"});
-  Feed({.seq = 7, .timestamp = 7200, .payload = "g"});
-  EXPECT_EQ(Last().payload, "\xFE\1\6" + Words({7, 7200, now, 1, 5, 3, 20, 3}));
+  // Long enough for an answer of two ranges.
+  Feed({.seq = 7, .timestamp = 7200, .payload = std::string(35, 'g')});
+  EXPECT_EQ(Last().payload, "\xFE\1\6" + Words({7, 7200, now, 1, 5, 37, 60, 3}));
 
   const std::pair<Wire, int> reasons[] = {
       {{.payload = "a"}, 4}, {{.payload = "a"}, 2}, {{.payload = "ab"}, 4}, {{.seq = 9}, 5}};
@@ -410,19 +425,45 @@ TEST_F(PseudoTcpEsackTest, ReportsItsReasonAndWhatItHolds) {
   }
 }
 
-TEST_F(PseudoTcpEsackTest, ContinuesAReportThatDoesNotFit) {
+// However many ranges are held, a segment is answered with one datagram, of those nearest the gap,
+// and no larger than the segment unless that is too short for the nearest range: a stranger's
+// small segments would otherwise bring back up to a kilobyte each.
+TEST_F(PseudoTcpEsackTest, AnswersWithTheRangesNearestTheGapThatFitWhatItAnswers) {
   Open();
-  Scatter(109);
-  ASSERT_THAT(sent_, SizeIs(2));
+  Scatter(300);
+  Sent();
+  Feed({.seq = 1000, .timestamp = 7100, .payload = std::string(kMss, 'x')});
+  ASSERT_THAT(sent_, SizeIs(1));
   EXPECT_THAT(sent_[0], SizeIs(24 + 19 + 108 * 8));
-  EXPECT_EQ(Last().payload, "\xFE\0\6"s + Words({219, 7000, clock_.Now(), 218, 219, 1}));
+  EXPECT_EQ(Last().payload.substr(0, 35),
+            "\xFE\1\6"s + Words({1000, 7100, clock_.Now(), 1, 3, 1, 5, 1}));
+  EXPECT_EQ(Last().payload.substr(19 + 107 * 8), Words({3 + 2 * 107, 1}));
+
+  const std::pair<Wire, size_t> answers[] = {
+      {{.seq = 2000, .payload = std::string(100, 'x')}, 10},
+      {{.seq = 3000, .payload = "x"}, 1},
+      {{.seq = 4000}, 1},
+      {{.seq = 3, .payload = "x"}, 1},
+      {{.seq = 0}, 1},
+      {{.seq = 5000, .flags = 2, .payload = "\xFE\1\5"s + Words({0, 0, 0})}, 1},
+  };
+  for (const auto& [wire, ranges] : answers) {
+    Sent();
+    Feed(wire);
+    ASSERT_THAT(sent_, SizeIs(1)) << wire.seq;
+    EXPECT_EQ(sent_[0].size(), 24 + 19 + ranges * 8) << wire.seq;
+    EXPECT_EQ(Last().payload.substr(15, 12), Words({1, 3, 1})) << wire.seq;
+  }
 }
 
-TEST_F(PseudoTcpEsackTest, AReportThatIsTooLargeIsSentInSmallerPieces) {
+TEST_F(PseudoTcpEsackTest, AReportThatIsTooLargeIsCutToThePath) {
   Open();
-  largest_packet_ = 268;
   Scatter(30);
-  EXPECT_THAT(Sent(), ElementsAre(SizeIs(24 + 19 + 20 * 8), SizeIs(24 + 19 + 10 * 8)));
+  largest_packet_ = 268;
+  Sent();
+  Feed({.seq = 1000, .payload = std::string(kMss, 'x')});
+  ASSERT_THAT(sent_, SizeIs(1));
+  EXPECT_EQ(sent_[0].size(), 24 + 19 + 20 * 8);
 }
 
 TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {
@@ -440,6 +481,23 @@ TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {
   }
 }
 
+// A peer that repeats a report of many holes gets one segment for each report, and one for each
+// segment that a report shows to have arrived, not the whole window again every two round trips.
+TEST_F(PseudoTcpEsackTest, RepeatedReportsBringBackNoMoreThanLeftThePath) {
+  Open();
+  Send(100 * kMss);
+  EXPECT_THAT(SentData(), SizeIs(9));
+  constexpr int kReports = 200;
+  size_t resent = 0;
+  for (int i = 0; i < kReports; ++i) {
+    clock_.Advance(2 * kRoundTrip);
+    Report(1, 6, Words({Seq(8), kMss}));
+    for (const uint32_t seq : SentData()) resent += seq < Seq(8) ? 1 : 0;
+  }
+  EXPECT_LE(resent, kReports + 1);
+  EXPECT_GE(resent, kReports);
+}
+
 TEST_F(PseudoTcpEsackTest, AContinuationSpeaksOnlyOfItsOwnStretchAndIsNoDuplicate) {
   Open();
   Send(100 * kMss);
@@ -450,22 +508,33 @@ TEST_F(PseudoTcpEsackTest, AContinuationSpeaksOnlyOfItsOwnStretchAndIsNoDuplicat
   EXPECT_THAT(SentData(), ElementsAre(Seq(4)));
 }
 
+// Half of what was sent is lost, and each report shows one more segment to have arrived: it brings
+// back one segment for itself and one for that, while the window lets one new segment out.
 TEST_F(PseudoTcpEsackTest, SendsNothingNewWhileRepeatsOutnumberFirstTransmissions) {
   Open();
   Send(100 * kMss);
   Sent();
+  uint32_t end = Seq(9);
   const auto mend = [&] {
     clock_.Advance(2 * kRoundTrip);
-    Report(1, 6, Words({Seq(8), kMss}));
-    return SentData();
+    Report(1, 6, Words({Seq(1), kMss, Seq(3), kMss, Seq(5), kMss, Seq(7), end - Seq(7)}));
+    std::vector<uint32_t> sent = SentData();
+    for (const uint32_t seq : sent) end = std::max(end, seq + kMss);
+    return sent;
   };
-  EXPECT_EQ(mend().back(), Seq(9));
-  EXPECT_EQ(mend().back(), Seq(7));
-  EXPECT_EQ(mend().back(), Seq(7));
+  const std::vector<uint32_t> rounds[] = {
+      {Seq(0), Seq(2), Seq(4), Seq(6), Seq(9)},
+      {Seq(0), Seq(2), Seq(4), Seq(10)},
+      {Seq(0), Seq(2), Seq(11)},
+      {Seq(0), Seq(2), Seq(12)},
+      {Seq(0), Seq(2), Seq(13)},
+      {Seq(0), Seq(2)},
+  };
+  for (const std::vector<uint32_t>& round : rounds) EXPECT_EQ(mend(), round);
   // A time-out backs off, and starts the count afresh.
   Wait(0);
   EXPECT_GT(NextClock(), 3 * kRoundTrip);
-  EXPECT_EQ(mend().back(), Seq(12));
+  EXPECT_EQ(mend().back(), Seq(15));
 }
 
 TEST_F(PseudoTcpEsackTest, RangesThatWereNeverSentChangeNothing) {

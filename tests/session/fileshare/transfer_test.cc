@@ -6,6 +6,8 @@
 #include "base/io/memory_stream.h"
 #include "base/net/async_socket.h"
 #include "http/url.h"
+#include "p2p/base/candidate_xml.h"
+#include "p2p/base/p2p_transport_channel.h"
 #include "p2p/base/statistics.h"
 #include "session/fileshare/fileshare_client.h"
 #include "session/p2p_trans.h"
@@ -226,7 +228,9 @@ TEST(FileEndingTest, EachWayToEndReachesBothSides) {
       EXPECT_EQ(other.state(), FS_REMOTE_CANCEL);
       EXPECT_EQ(other.note, row.note);
       EXPECT_EQ(actor.error + other.error, FSE_NONE);
-      EXPECT_EQ(other.share()->session(), nullptr);
+      // An offer that the receiver has not accepted goes with its end.
+      EXPECT_EQ(other.share() == nullptr, by_sender && !row.moving);
+      if (other.share()) EXPECT_EQ(other.share()->session(), nullptr);
       EXPECT_FALSE(hosts.bob.folder.Exists("a"));
     }
   }
@@ -417,6 +421,32 @@ TEST_F(FileTransferTest, ThePeerOpensChannelsOnlyDuringTheTransferAndFewAtATime)
   ExpectDelivered();
 }
 
+// Each candidate of a newer generation makes those before it give way, but not their connections,
+// and one that the peer prefers to the path in use is not pruned.
+TEST_F(FileTransferTest, ThePeersCandidatesOfEverNewerGenerationsHoldFewConnections) {
+  alice.folder.Write("a", Pattern(kLarge));
+  Begin("a");
+  std::string candidates;
+  for (uint32_t generation = 1; generation <= 1'000; ++generation) {
+    candidates += WriteCandidate({.name = "private-1",
+                                  .protocol = "udp",
+                                  .address = {"192.0.2.1", static_cast<int>(2000 + generation)},
+                                  .preference = 2,
+                                  .username = "PeerPeerPeerPeer",
+                                  .type = "local",
+                                  .generation = generation})
+                      ->Str();
+  }
+  TellAlice("transport-info",
+            "<transport xmlns='" + std::string(NS_P2P) + "'>" + candidates + "</transport>");
+  simulation.RunFor(1'000);
+  const auto* channel =
+      static_cast<P2PTransportChannel*>(alice.share()->session()->GetChannelImpl("private-1"));
+  ASSERT_NE(channel, nullptr);
+  EXPECT_LE(channel->connections().size(), 256u);
+  ExpectDelivered();
+}
+
 TEST_F(FileTransferTest, SessionErrorsAreReported) {
   alice.folder.Write("a", "abc");
   Cut();
@@ -469,6 +499,93 @@ TEST_F(FileTransferTest, AnEmptyOrUnsafeOfferIsCancelledUnseen) {
   EXPECT_THAT(bob.states, IsEmpty());
 }
 
+// An offer waits for the host with its manifest, several times over.
+TEST_F(FileTransferTest, AnOfferTooLargeToKeepIsCancelledUnseen) {
+  const auto manifest_of = [](size_t items, size_t name_size) {
+    FileShareManifest manifest;
+    for (size_t index = 0; index < items; ++index) {
+      std::string name = std::to_string(index);
+      manifest.AddFile(name.append(name_size - name.size(), '_'), 1);
+    }
+    return manifest;
+  };
+  const struct {
+    size_t items, name_size;
+    bool heard;
+  } cases[] = {
+      {1'024, 64, true},
+      {1'025, 8, false},
+      {64, 1'024, true},
+      {65, 1'024, false},
+  };
+  for (const auto& [items, name_size, heard] : cases) {
+    SCOPED_TRACE(testing::Message() << items << " items of " << name_size << " bytes");
+    bob.states.clear();
+    OfferManifest(manifest_of(items, name_size));
+    EXPECT_EQ(alice.state(), heard ? FS_OFFER : FS_REMOTE_CANCEL);
+    EXPECT_EQ(bob.states.empty(), !heard);
+    EXPECT_EQ(bob.engine->FindShareSession(alice.id) != nullptr, heard);
+    alice.engine->Cancel(alice.id);
+    simulation.RunFor(100);
+  }
+}
+
+// However many offers a stranger sends, only a few wait for the host; and one that ends before the
+// host has answered it leaves nothing behind, since nobody would stop it.
+TEST_F(FileTransferTest, AStrangersOffersWaitFewAtATimeAndLeaveNothingWhenTheyEnd) {
+  const std::string mallory = "mallory@example.org/x";
+  FileShareDescription offer;
+  offer.manifest.AddFile("tiny", 1);
+  offer.supports_http = true;
+  const std::string description = WriteShareDescription(offer).Str();
+  const auto offer_from_mallory = [&](int number) {
+    bob.peer.account().Receive("<iq type='set' id='o" + std::to_string(number) + "' from='" +
+                               mallory + "'><session xmlns='" + NS_SESSION +
+                               "' type='initiate' id='" + std::to_string(number) + "' initiator='" +
+                               mallory + "'>" + description + "<transport xmlns='" + NS_P2P +
+                               "'/></session></iq>");
+  };
+  const auto held = [&](int first, int last) {
+    int count = 0;
+    for (int number = first; number <= last; ++number) {
+      count += bob.engine->FindShareSession({std::to_string(number), mallory}) != nullptr;
+    }
+    return count;
+  };
+  int offers = 0;
+  int ends = 0;
+  bob.on_event = [&](const std::string& event) {
+    offers += event == "offer";
+    ends += event == "end";
+  };
+
+  for (int number = 1; number <= 2'000; ++number) offer_from_mallory(number);
+  simulation.RunFor(1'000);
+  EXPECT_EQ(offers, 8);
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(held(1, 2'000), 8);
+  EXPECT_EQ(Count(bob.peer.account().TakeSent(), "type=\"terminate\""), 2'000u - 8);
+
+  // They time out unanswered, and make room for more.
+  simulation.RunFor(180'000);
+  EXPECT_EQ(ends, 8);
+  EXPECT_EQ(held(1, 2'000), 0);
+  for (int number = 2'001; number <= 2'002; ++number) offer_from_mallory(number);
+  EXPECT_EQ(offers, 10);
+
+  // Withdrawn ones go too; an accepted one stays until the host stops it.
+  bob.peer.account().Receive("<iq type='set' id='t' from='" + mallory + "'><session xmlns='" +
+                             NS_SESSION + "' type='terminate' id='2001' initiator='" + mallory +
+                             "'/></iq>");
+  bob.engine->Accept({"2002", mallory}, bob.folder.Text("tiny"), "");
+  simulation.RunFor(1'000);
+  EXPECT_EQ(ends, 9);
+  EXPECT_EQ(held(2'001, 2'002), 1);
+  bob.engine->Cancel({"2002", mallory});
+  simulation.RunFor(1'000);
+  EXPECT_EQ(held(2'001, 2'002), 0);
+}
+
 TEST_F(FileTransferTest, WhatCannotBeOfferedIsRefused) {
   const std::string path = alice.folder.Write("a", "abc");
   EXPECT_FALSE(alice.engine->AddShare(xmpp::Jid(), path));
@@ -487,7 +604,8 @@ TEST_F(FileTransferTest, AnOfferMayBeAcceptedBeforeTheTransportIsChosen) {
   alice.folder.Write("a", Pattern(100'000));
   bob.on_event = [&](const std::string& event) {
     if (event != "offer") return;
-    EXPECT_TRUE(base::Filesystem::IsTemporaryPath(base::Pathname(bob.share()->local_folder())));
+    // No folder is chosen for an offer before it is accepted.
+    EXPECT_EQ(bob.share()->local_folder(), "");
     bob.share()->set_local_folder(bob.folder.Text());
     bob.share()->Accept();
   };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "base/io/log.h"
@@ -85,6 +86,37 @@ TEST(LogLifetimeTest, NeitherASecondNameNorAPipeInPlaceOfTheFileIsOpened) {
   ASSERT_EQ(mkfifo(piped.Text("vorkatel.log").c_str(), S_IRUSR | S_IWUSR), 0);
   EXPECT_EXIT(RunInFreshProcess(piped, "NeitherASecondNameNorAPipeInPlaceOfTheFileIsOpened"),
               ExitedWithCode(0), testing::HasSubstr("error"));
+}
+
+// Whether a descriptor of this process leads to the file at `path`.
+bool HoldsOpen(const std::string& path) {
+  struct stat file = {};
+  if (stat(path.c_str(), &file) != 0) return false;
+  for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+    struct stat open = {};
+    if (fstat(descriptor, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Somebody else put the file where others may write, and may read it, or fill it with records of
+// their own.
+TEST(LogLifetimeTest, AnotherUsersFileIsNeitherEmptiedNorKeptOpenNorWritten) {
+  if (InFreshProcess()) {
+    LOG(kError) << "error";
+    _exit(HoldsOpen(std::string(std::getenv(kFolderVariable)) + "/vorkatel.log") ? 1 : 0);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to somebody else";
+  const test::TempFolder folder;
+  const std::string log = folder.Write("vorkatel.log", "ORIGINAL");
+  constexpr uid_t kSomebodyElse = 65534;
+  ASSERT_EQ(chown(log.c_str(), kSomebodyElse, kSomebodyElse), 0);
+  ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+  EXPECT_EXIT(RunInFreshProcess(folder, "AnotherUsersFileIsNeitherEmptiedNorKeptOpenNorWritten"),
+              ExitedWithCode(0), testing::HasSubstr("error"));
+  EXPECT_EQ(folder.Read("vorkatel.log"), "ORIGINAL");
 }
 
 TEST(LogLifetimeTest, ANewFileIsForItsOwnerOnly) {
