@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "client/answers.h"
 #include "client/constants.h"
@@ -45,11 +46,11 @@ void OnTypedMessage(CJNetWork& network, const XmlElement& stanza, MessageType ty
     return;
   }
 
-  const RefPtr<CMessageOperator> message = ParseMessage(stanza, type);
+  RefPtr<CMessageOperator> message = ParseMessage(stanza, type);
   if (!message) return Report(network, {JEvent::kChatState, ParsePaused(stanza)});
   message->m_senderKind = service_kind;
   const int event = type == MessageType::kGroupChat ? JEvent::kRoomMessage : JEvent::kMessage;
-  Report(network, {event, message});
+  Report(network, {event, std::move(message)});
 }
 
 void OnMessage(CJNetWork& network, const XmlElement& stanza) {
