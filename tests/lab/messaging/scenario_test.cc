@@ -264,6 +264,17 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
               Not(Contains(StartsWith("presence " + alice.full_jid()))));
   EXPECT_EQ(alice->GetState(), JState::kOnline);
 
+  // The refusal comes a round trip late, after the status that she chose next, and names the one
+  // that it refuses.
+  alice.Send<CStatusOperator>(JCommand::kSetStatus,
+                              [](auto& o) { o.m_show = JShow::kInvisible, o.m_status = "gone"; });
+  alice.Send<CStatusOperator>(JCommand::kSetStatus,
+                              [](auto& o) { o.m_show = JShow::kAway, o.m_status = "lunch"; });
+  const auto late = alice.AwaitFailure(JFailure::kSetStatus).As<CStatusOperator>();
+  EXPECT_EQ(late.m_show, JShow::kInvisible);
+  EXPECT_EQ(late.m_status, "gone");
+  bob.LinesUntil("presence " + alice.full_jid() + " available");
+
   alice.LogOut();
   bob.LinesUntil("presence " + alice.full_jid() + " unavailable");
   ASSERT_EQ(alice->Login(alice.jid(), Prosody::Password("alice"), "home", JShow::kNone,
@@ -274,6 +285,33 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
                                [&](auto& o) { o.m_to = bobs, o.m_body = "unseen"; });
   EXPECT_THAT(bob.LinesUntil("message " + alice.full_jid() + " chat unseen"),
               Not(Contains("presence " + alice.full_jid() + " available")));
+}
+
+// Anyone may send us an error, but only the own server speaks for the own status, and only a room
+// that we addressed may turn us away.
+TEST(MessagingTest, AStrangerCannotRefuseOurPresence) {
+  const auto server = StartServer();
+  User alice("alice", *server), carol("carol", *server);
+  alice.GoOnline();
+  carol.GoOnline();
+  const std::string conflict =
+      "<error type='cancel'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>";
+  carol.Send<CCustomIqOperator>(JCommand::kCustomIq, [&](auto& o) {
+    const std::string to = "<presence xmlns='jabber:client' to='" + alice.full_jid() + "'";
+    o.m_raw = true;
+    o.m_payload = to + " type='error'>" + conflict + "</presence>" + to +
+                  " type='error' id='alice_1'>" + conflict + "</presence>" + to +
+                  " type='error'><x xmlns='http://jabber.org/protocol/muc'/>" + conflict +
+                  "</presence>";
+    o.AddRef();
+  });
+  carol.Send<CMessageOperator>(JCommand::kMessage,
+                               [&](auto& o) { o.m_to = alice.full_jid(), o.m_body = "done"; });
+  alice.Await<CMessageOperator>(JEvent::kMessage, [](auto& o) { return o.m_body == "done"; });
+  for (const Report& report : alice.Take()) {
+    EXPECT_THAT(report.Title(), Not(StartsWith("failure 0x4"))) << report.Title();
+    EXPECT_THAT(report.Title(), Not(StartsWith("failure 0x11"))) << report.Title();
+  }
 }
 
 TEST(MessagingTest, ChatArrivesWholeAndInOrderThoughTheSenderLeavesAtOnce) {
