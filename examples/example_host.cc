@@ -111,6 +111,9 @@ class Host final : public IJNetWorkEvent {
     // The log-in asks for the own vCard, which an account need not have.
     if (failure == JFailure::kVCard) return;
     Print(std::string("failure ") + JFailureName(failure) + ", code " + std::to_string(code));
+    // The connection is gone, but the object stays in its state until it is logged out of, and
+    // until then it takes messages that go nowhere.
+    if (failure == JFailure::kConnection) network_->Signout();
   }
 
   void OnState(int state) {

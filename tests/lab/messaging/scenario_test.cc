@@ -205,6 +205,22 @@ TEST(MessagingTest, TheExampleHostGivesUpOnAServerThatNeverSpeaks) {
   EXPECT_EQ(host.Finish(), EXIT_FAILURE);
 }
 
+// A connection that breaks keeps its state until the host logs out, as the example does, and so it
+// can say that a message was not sent.
+TEST(MessagingTest, TheExampleHostLogsOutOfAConnectionThatBroke) {
+  const auto server = StartServer();
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(server->port())});
+  host.WriteLine(Prosody::Password("alice"));
+  ASSERT_TRUE(host.AwaitLine("online"));
+  server->Kill();
+  EXPECT_TRUE(host.AwaitLine("failure kConnection"));
+  EXPECT_TRUE(host.AwaitLine("offline"));
+  host.WriteLine("say " + Prosody::Jid("bob") + " anyone there?");
+  EXPECT_TRUE(host.AwaitLine("not sent: the connection has closed"));
+  EXPECT_EQ(host.Finish(), EXIT_SUCCESS);
+}
+
 // Bob uses a standard client, which writes what such clients write, and sees what they see.
 TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   const auto server = StartServer({.friends = {{"alice", "bob"}}, .offline_messages = true});
