@@ -48,13 +48,30 @@ class Latch {
   std::binary_semaphore open_{0};
 };
 
+// What the server writes in its answers of the log-in: as they are, or as UTF-16 with a byte order
+// mark before each stream's header.
+enum class Encoding { kUtf8, kUtf16 };
+
+std::string Utf16(std::string_view ascii) {
+  std::string encoded;
+  for (const char c : ascii) encoded.append({c, '\0'});
+  return encoded;
+}
+
+std::string Encode(Encoding encoding, std::string_view text) {
+  if (encoding == Encoding::kUtf8) return std::string(text);
+  return (text.starts_with("<?xml") ? "\xFF\xFE" : "") + Utf16(text);
+}
+
 // A server that costs next to nothing, so that the figures are the library's.
 class FastServer {
  public:
-  // `roster` is the answer's items, and `traffic` follows the client's first presence.
-  FastServer(std::string_view roster, std::string_view traffic)
+  // `roster` is the answer's items, and `traffic` follows the client's first presence, in bytes as
+  // they are to be written.
+  FastServer(std::string_view roster, std::string_view traffic, Encoding encoding = Encoding::kUtf8)
       : roster_(roster),
         traffic_(traffic),
+        encoding_(encoding),
         server_([this](lab::Connection& client) { Serve(client); }) {}
 
   uint16_t port() const { return server_.port(); }
@@ -82,7 +99,7 @@ class FastServer {
     for (std::string bytes; !(bytes = client.Read()).empty();) {
       for (const std::string& piece : splitter.Feed(bytes)) {
         if (piece.starts_with("<presence")) return true;
-        if (const auto answer = login.Answer(piece)) client.Write(*answer);
+        if (const auto answer = login.Answer(piece)) client.Write(Encode(encoding_, *answer));
         if (piece.starts_with("<starttls")) client.StartTls(certificate);
         if (piece.find("jabber:iq:roster") != std::string::npos) WriteRoster(client, piece);
       }
@@ -91,12 +108,14 @@ class FastServer {
   }
 
   void WriteRoster(lab::Connection& client, std::string_view request) {
-    client.Write("<iq type='result' id='" + test::AttributeOf(request, "id") +
-                 "'><query xmlns='jabber:iq:roster'>" + std::string(roster_) + "</query></iq>");
+    client.Write(Encode(encoding_, "<iq type='result' id='" + test::AttributeOf(request, "id") +
+                                       "'><query xmlns='jabber:iq:roster'>" + std::string(roster_) +
+                                       "</query></iq>"));
   }
 
   const std::string_view roster_;
   const std::string_view traffic_;
+  const Encoding encoding_;
   Latch last_message_;
   lab::StreamServer server_;
 };
@@ -116,6 +135,8 @@ class CountingHost final : public IJNetWorkEvent {
                     JShow::kAvailable, JLoginFlag::kPlain);
     counted_.Await();
   }
+  // For a stream that may be refused: a failure ends the count too.
+  void CountUntilFailure() { until_failure_ = true; }
 
   void Say(const char* body) {
     const auto message = MakeRef<CMessageOperator>();
@@ -124,22 +145,29 @@ class CountingHost final : public IJNetWorkEvent {
     network_->PostCommand(JCommand::kMessage, 0, message.get(), /*timeout_seconds=*/30);
   }
 
-  // What the library's thread has spent from going online until the last event.
+  // What the library's thread has spent from going online, or from its start when it never did,
+  // until the last event or a failure.
   double cpu_seconds() const { return cpu_seconds_; }
 
  private:
   void OnEvent(int event, int code, void* /*data*/) override {
     if (event == JEvent::kState && code == JState::kOnline) cpu_seconds_ = ThreadCpuSeconds();
-    if (event != event_ || --missing_ != 0) return;
+    if (event == event_ && --missing_ == 0) Stop();
+  }
+  void OnFailure(int /*failure*/, int /*code*/, void* /*data*/) override {
+    if (until_failure_ && missing_ > 0) Stop();
+  }
+  void Stop() {
+    missing_ = 0;
     cpu_seconds_ = ThreadCpuSeconds() - cpu_seconds_;
     counted_.Open();
   }
-  void OnFailure(int /*failure*/, int /*code*/, void* /*data*/) override {}
 
   IJNetWork* const network_ = CreateJNetWork();
   const int event_;
   int missing_;
   double cpu_seconds_ = 0;
+  bool until_failure_ = false;
   Latch counted_;
 };
 
@@ -238,6 +266,21 @@ double LongTokenCpuSeconds(size_t bytes) {
   return host.cpu_seconds();
 }
 
+// The same in UTF-16, where the characters of the value are U+3E27, so that its bytes are those of
+// the long token above.
+double Utf16LongTokenCpuSeconds(size_t bytes) {
+  std::string value;
+  while (value.size() < bytes) value += "'>";
+  const std::string traffic = Utf16("<iq type='result' id='long' a='") + value +
+                              Utf16(std::string("'/><message type='chat'><body>") +
+                                    FastServer::kLastBody + "</body></message>");
+  const FastServer server("", traffic, Encoding::kUtf16);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.CountUntilFailure();
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 // A request that nobody claims, with `count` prefixes declared, and declared again for another
 // namespace, before as many elements that use the oldest prefix. Each name is looked up among the
 // declarations in force, once as it is parsed and once as the answer measures its echo.
@@ -246,6 +289,19 @@ double PrefixesCpuSeconds(int count) {
       "<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" + Repeat(count, " xmlns:p#='a'") +
       "><x" + Repeat(count, " xmlns:p#='b'") + ">" + Repeat(count, "<q:b/>") + "</x></q></iq>" +
       "<message type='chat'><body>" + FastServer::kLastBody + "</body></message>";
+  const FastServer server("", traffic);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
+// A request that nobody claims, whose child declares `count` namespaces under reserved prefixes,
+// with an attribute in each. The answer echoes it, with a prefix of our own for each of them.
+double PrinterPrefixesCpuSeconds(int count) {
+  const std::string traffic = "<iq type='get' id='reserved'><q xmlns='x:q'" +
+                              Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>" +
+                              "<message type='chat'><body>" + FastServer::kLastBody +
+                              "</body></message>";
   const FastServer server("", traffic);
   CountingHost host(server.port(), JEvent::kMessage, 1);
   host.LogInAndCount();
@@ -275,6 +331,16 @@ int main(int /*argc*/, char** argv) {
                      kRounds, [] { return PrefixesCpuSeconds(80'000); },
                      [] { return PrefixesCpuSeconds(10'000); }),
                  12);
+  figures.AtMost("utf16_long_token_8m_vs_1m",
+                 bench::MedianRatio(
+                     kRounds, [] { return Utf16LongTokenCpuSeconds(8 << 20); },
+                     [] { return Utf16LongTokenCpuSeconds(1 << 20); }),
+                 12);
+  figures.AtMost("printer_prefixes_20k_vs_5k",
+                 bench::MedianRatio(
+                     kRounds, [] { return PrinterPrefixesCpuSeconds(20'000); },
+                     [] { return PrinterPrefixesCpuSeconds(5'000); }),
+                 8);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();
 }

@@ -80,8 +80,10 @@ void TarOmissions::Add(std::string_view path) {
     more_ = true;
     return;
   }
-  // A name from a folder need be neither text nor UTF-8, and this one is shown to people.
-  paths_.push_back(PrintablePath(ToUtf8(ToUtf16(CutText(path, kMaxPathLength)))));
+  // A name from a folder need be neither text nor UTF-8, and this one is shown to people. Each byte
+  // that is no UTF-8 grows to three, so the bound holds only after the conversion.
+  const std::string printable = PrintablePath(ToUtf8(ToUtf16(path)));
+  paths_.emplace_back(CutText(printable, kMaxPathLength));
 }
 
 void TarOmissions::Add(const TarOmissions& other) {

@@ -43,7 +43,8 @@ struct TarStep {
 class TarOmissions {
  public:
   static constexpr size_t kMaxPaths = 100;
-  // A path that was too long for the archive is in it all the same, up to here.
+  // A path that was too long for the archive is in it all the same, up to this many bytes of the
+  // UTF-8 that is shown, cut between characters.
   static constexpr size_t kMaxPathLength = 1024;
 
   void Add(std::string_view path);

@@ -30,7 +30,7 @@ bool TarStream::Open(std::string_view folder, bool read) {
   if (read) {
     packer_ = std::make_unique<TarPacker>(&selection_, &left_out_);
   } else {
-    unpacker_ = std::make_unique<TarUnpacker>(&selection_, &left_out_);
+    unpacker_ = std::make_unique<TarUnpacker>(&selection_, &left_out_, entry_limit_);
   }
   if (!root.empty() && (read ? packer_->Open(root) : unpacker_->Open(root))) return true;
   Close();

@@ -33,6 +33,8 @@ class TarStream : public StreamInterface {
   // only what they name is taken. False for an empty path.
   bool AddFilter(std::string_view path);
   void set_listing(ResumeListing listing) { selection_.set_listing(std::move(listing)); }
+  // For unpacking: an archive of more entries than this, of any kind, fails as a refused write.
+  void set_entry_limit(uint64_t limit) { entry_limit_ = limit; }
   // For unpacking: what lies in the top folder `from` goes to `to`, which is also the name that
   // filters and the listing see.
   void RenameTopFolder(std::string_view from, std::string_view to) {
@@ -73,6 +75,7 @@ class TarStream : public StreamInterface {
   TarSelection selection_;
   std::unique_ptr<TarPacker> packer_;
   std::unique_ptr<TarUnpacker> unpacker_;
+  uint64_t entry_limit_ = UINT64_MAX;
   int failure_ = 0;
   int write_error_ = 0;
   bool complete_ = false;

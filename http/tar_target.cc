@@ -36,7 +36,10 @@ int Append(const Pathname& path, uint32_t held, FileStream& file) {
   }
   // Its other name may lie anywhere.
   if (info->link_count > 1) return Refuse(path, "it has another name", EACCES);
-  // Opened as checked: a link or a second name put there meanwhile is refused too.
+  // Then it is theirs to read and change, and what we add with it.
+  if (!info->own) return Refuse(path, "it is another user's", EACCES);
+  // Opened as checked: a link, a second name or another user's file put there meanwhile is refused
+  // too.
   return OpenAs(path, "abn", file);
 }
 
@@ -46,10 +49,10 @@ bool IsSpelledAs(const Pathname& path) {
   return !Filesystem::NamesIgnoreCase() || Filesystem::StoredName(path) == path.filename();
 }
 
-// An unlisted file that stands where an entry goes, under the entry's own spelling, and is no
-// larger, is what an earlier attempt left. Anything else there is somebody's, and stays.
+// An unlisted file of ours that stands where an entry goes, under the entry's own spelling, and is
+// no larger, is what an earlier attempt left. Anything else there is somebody's, and stays.
 bool IsEarlierAttempt(const Pathname& path, const FileInfo& info, const TarEntry& entry) {
-  return info.kind == FileKind::kFile && info.size <= entry.size && IsSpelledAs(path);
+  return info.kind == FileKind::kFile && info.own && info.size <= entry.size && IsSpelledAs(path);
 }
 
 // Other archives may be unpacked into the same root meanwhile, and the user's files may lie there.
@@ -88,6 +91,8 @@ int TarTarget::EnterFolderOf(std::string_view path) {
     const Pathname entry = Locate(path.substr(0, end));
     const std::optional<FileInfo> info = Filesystem::GetFileInfo(entry, Links::kDoNotFollow);
     if (info && info->kind != FileKind::kFolder) return Refuse(entry, "it is no folder", EACCES);
+    // Its owner could swap what it holds for a link between our look and our write.
+    if (info && !info->own) return Refuse(entry, "the folder is another user's", EACCES);
     int error = 0;
     if (!info && !Filesystem::CreateFolder(Locate(folder), &error)) {
       return Refuse(entry, "the folder cannot be created", error);
@@ -97,12 +102,15 @@ int TarTarget::EnterFolderOf(std::string_view path) {
   return 0;
 }
 
-// What stands at the entry's path decides, in this order:
+// What stands at the entry's path decides. The first row that fits is the only one:
 //
-//   the listed file        appended to, when the entry is no smaller and it is still that file
-//   nothing                the entry's file is created
-//   an earlier attempt     replaced, once the entry is whole
-//   anything else          stays, and the entry goes beside it under a numbered name
+//   a listed file, and the      appended to while it is still the file that was listed, of ours
+//   entry is no smaller         and with one name; else the entry is refused (EIO, EACCES), for
+//                               only its tail comes. A listed file that is larger is another one,
+//                               the whole entry comes, and the rows below decide
+//   nothing                     the entry's file is created
+//   an earlier attempt          replaced, once the entry is whole
+//   anything else               stays, and the entry goes beside it under a numbered name
 int TarTarget::OpenFile(const TarEntry& entry, std::optional<uint32_t> listed_size,
                         FileStream& file) {
   Pathname path = Locate(entry.path);
@@ -125,10 +133,13 @@ int TarTarget::Replace(const TarEntry& entry, FileStream& file) {
   if (!std::exchange(swept_, true)) DeleteLeftovers(root_, prefix);
   replacement_ = FileReplacement::Begin(Locate(entry.path), root_.folder(), prefix);
   if (!replacement_) return Refuse(root_, "no file can be created", EACCES);
-  return OpenAs(replacement_->path(), "ab", file);
+  // Made a moment ago, but by a name, in a folder that others may be able to write to.
+  return OpenAs(replacement_->path(), "abn", file);
 }
 
-// A replacement that cannot take the old file's place fails the entry.
+// A replacement that cannot take the old file's place fails the entry. Commit says where the new
+// file is: at the old one's path once it has taken its place; still under its own name where the
+// old one has gone but the move failed; nowhere where the old one had to stay.
 int TarTarget::FinishFile() {
   const std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
   if (!replacement) return 0;

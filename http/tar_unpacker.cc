@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/io/log.h"
+#include "base/io/stream.h"
 
 namespace base {
 namespace {
@@ -34,6 +35,9 @@ TarStep TarUnpacker::TakeHeader(std::span<const char> data) {
   }
   std::optional<TarEntry> entry = ParseTarHeader(header_);
   if (!entry) return {.error = kMalformed};
+  // Also those that are left out, or make nothing: each costs the sender no more than a block.
+  if (entries_left_ == 0) return {.error = kStreamRefused};
+  --entries_left_;
   TarStep step = BeginEntry(std::move(*entry));
   step.moved = data.size();
   return step;

@@ -18,9 +18,10 @@ namespace base {
 
 class TarUnpacker {
  public:
-  // Borrows both, and adds to `omissions` what it leaves out, and what the packer says it did.
-  TarUnpacker(const TarSelection* selection, TarOmissions* omissions)
-      : selection_(selection), omissions_(omissions) {}
+  // Borrows both, and adds to `omissions` what it leaves out, and what the packer says it did. An
+  // archive of more than `entry_limit` entries fails.
+  TarUnpacker(const TarSelection* selection, TarOmissions* omissions, uint64_t entry_limit)
+      : selection_(selection), omissions_(omissions), entries_left_(entry_limit) {}
 
   bool Open(const Pathname& root) { return target_.Open(root); }
   // Takes bytes from the front of `data`.
@@ -37,6 +38,7 @@ class TarUnpacker {
   const TarSelection* const selection_;
   TarOmissions* const omissions_;
   TarTarget target_;
+  uint64_t entries_left_;
 
   TarBlock header_{};
   size_t header_size_ = 0;

@@ -1,7 +1,9 @@
 #include "services/file_signal.h"
 
 #include <optional>
+#include <string>
 
+#include "base/text/utf.h"
 #include "services/results.h"
 #include "session/fileshare/fileshare.h"
 
@@ -30,6 +32,13 @@ std::optional<std::string> NoteFor(const p2p::FileShareSession& share, p2p::File
   std::string note = share.GetPeerNote();
   if (note.empty()) return std::nullopt;
   return note;
+}
+
+// An entry of a folder has the name that the sender's disk gives it, which need not be UTF-8, as
+// the host is promised. The file keeps that name on our disk all the same. Names in the offer and
+// notes come in stanzas, which are UTF-8 or end the stream.
+std::string AsText(const std::string& name) {
+  return base::IsValidUtf8(name) ? name : base::ToUtf8(base::ToUtf16(name));
 }
 
 void ListItems(const p2p::FileShareManifest& manifest, CJFileItem* list) {
@@ -63,8 +72,14 @@ void CFileSignal::Follow(p2p::FileTrans* engine) {
       this, [this, engine](const SessionID& id, p2p::FileShareState state, int error) {
         if (const auto* share = engine->FindShareSession(id)) OnShareState(*share, state, error);
       });
-  forward(engine->SignalShareProgress, &IJFileTransferObserver::OnFileProgress);
-  forward(engine->SignalShareNextFile, &IJFileTransferObserver::OnNextFile);
+  engine->SignalShareProgress.Connect(
+      this, [this](const SessionID& id, uint32_t done, uint32_t total, const std::string& name,
+                   uint32_t speed) {
+        Offer(&IJFileTransferObserver::OnFileProgress, id, done, total, AsText(name), speed);
+      });
+  engine->SignalShareNextFile.Connect(this, [this](const SessionID& id, const std::string& name) {
+    Offer(&IJFileTransferObserver::OnNextFile, id, AsText(name));
+  });
   forward(engine->SignalShareFileDone, &IJFileTransferObserver::OnFileDone);
   forward(engine->SignalShareFileStart, &IJFileTransferObserver::OnFileStart);
 }

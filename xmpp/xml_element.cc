@@ -63,6 +63,7 @@ XmlElement::~XmlElement() {
 
 std::unique_ptr<XmlElement> XmlElement::ForStr(std::string_view text) {
   XmlBuilder builder;
+  builder.LimitTree(XmlBuilder::TreeLimitFor(text.size()));
   XmlParser::ParseXml(&builder, text);
   return builder.CreateElement();
 }

@@ -112,7 +112,8 @@ class XmlElement final : public XmlChild {
   XmlElement(XmlElement&& other) noexcept;
   ~XmlElement() override;
 
-  // Null unless `text` is one well-formed element, nested no deeper than 128 levels.
+  // Null unless `text` is one well-formed element, nested no deeper than 128 levels, whose tree
+  // does not outgrow the text (XmlBuilder::TreeLimitFor).
   static std::unique_ptr<XmlElement> ForStr(std::string_view text);
   std::string Str() const;
   // Appends to `out`. `in_force` lists the prefixes and namespaces, in turn, already declared

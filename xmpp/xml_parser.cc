@@ -16,11 +16,23 @@ static_assert(kXmlIncorrectEncoding == XML_ERROR_INCORRECT_ENCODING);
 
 constexpr std::string_view kPrefixDeclaration = "xmlns:";
 
+// The stream is UTF-8, as is every document that we read; told so, expat follows no declaration of
+// another encoding.
+constexpr char kEncoding[] = "UTF-8";
+
 constexpr size_t kKeptUnfinishedBytes = 64 * 1024;
 
 // Expat keeps some hundred bytes for each element that is open, so three bytes of input that open
 // one more would cost fifty times their size. No document of ours nests anywhere near this deep.
 constexpr size_t kMaxOpenElements = 64 * 1024;
+// So do we for each namespace declaration in force, with its place in the index, for a dozen bytes
+// of input. No document of ours needs more than a few.
+constexpr size_t kMaxDeclarations = 256 * 1024;
+
+// Expat keeps each new name of element or attribute for as long as the document lasts, at some
+// hundred bytes, and a stream lasts for hours, in which a stranger may send names without end. So
+// once this many names have come, expat begins a new document between two children of the root.
+constexpr size_t kNamesPerDocument = 64 * 1024;
 
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
@@ -69,7 +81,7 @@ void XmlParser::ParseXml(XmlParseHandler* handler, std::string_view text) {
 }
 
 XmlParser::XmlParser(XmlParseHandler* handler)
-    : expat_(XML_ParserCreate(nullptr)), handler_(handler) {
+    : expat_(XML_ParserCreate(kEncoding)), handler_(handler) {
   Configure();
 }
 
@@ -77,7 +89,9 @@ XmlParser::~XmlParser() { XML_ParserFree(expat_); }
 
 bool XmlParser::Parse(std::string_view bytes, bool is_final) {
   if (error_sent_) return false;
-  if (is_final) {
+  if (!BeginsAsUtf8(bytes)) {
+    context_.RaiseError(kXmlIncorrectEncoding);
+  } else if (is_final) {
     unfinished_ += bytes;
     Feed(unfinished_, is_final);
     ForgetUnfinished();
@@ -96,14 +110,47 @@ bool XmlParser::Parse(std::string_view bytes, bool is_final) {
   return false;
 }
 
+// Expat takes a document for UTF-16 by its first two bytes, whatever encoding it was given: a byte
+// order mark, or a zero in either. In UTF-8 none of them can begin a document, and the scanner of
+// markup boundaries would read UTF-16 by its bytes, wrongly.
+bool XmlParser::BeginsAsUtf8(std::string_view bytes) {
+  for (; leading_bytes_ < kLeadingBytes && !bytes.empty(); ++leading_bytes_) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (byte == 0 || (leading_bytes_ == 0 && (byte == 0xFE || byte == 0xFF))) return false;
+    bytes.remove_prefix(1);
+  }
+  return true;
+}
+
 void XmlParser::Feed(std::string_view bytes, bool is_final) {
   if (bytes.empty() && !is_final) return;
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-    context_.RaiseError(XML_ERROR_NO_MEMORY);
-  } else if (XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final) !=
-             XML_STATUS_OK) {
-    context_.RaiseError(XML_GetErrorCode(expat_));
+    return context_.RaiseError(XML_ERROR_NO_MEMORY);
   }
+  is_final_ = is_final;
+  for (;;) {
+    const size_t start = fed_bytes_;
+    fed_bytes_ += bytes.size();
+    const XML_Status status =
+        XML_Parse(expat_, bytes.data(), static_cast<int>(bytes.size()), is_final);
+    if (status == XML_STATUS_OK) return;
+    if (status != XML_STATUS_SUSPENDED) return context_.RaiseError(XML_GetErrorCode(expat_));
+    // Expat stopped just after an end tag, where the rest begins.
+    bytes.remove_prefix(restart_at_ - start);
+    BeginAnotherDocument();
+  }
+}
+
+// The root stays open for us, and for the new document of expat, which never reports its start.
+void XmlParser::BeginAnotherDocument() {
+  XML_ParserFree(expat_);
+  expat_ = XML_ParserCreate(kEncoding);
+  Configure();
+  names_ = 0;
+  reopening_ = true;
+  fed_bytes_ = root_tag_.size();
+  XML_Parse(expat_, root_tag_.data(), static_cast<int>(root_tag_.size()), XML_FALSE);
+  reopening_ = false;
 }
 
 void XmlParser::ForgetUnfinished() {
@@ -113,14 +160,18 @@ void XmlParser::ForgetUnfinished() {
 }
 
 void XmlParser::Reset() {
-  if (!XML_ParserReset(expat_, nullptr)) {
+  if (!XML_ParserReset(expat_, kEncoding)) {
     XML_ParserFree(expat_);
-    expat_ = XML_ParserCreate(nullptr);
+    expat_ = XML_ParserCreate(kEncoding);
   }
   Configure();
   context_.Reset();
   error_sent_ = false;
   open_elements_ = 0;
+  names_ = 0;
+  fed_bytes_ = 0;
+  root_tag_.clear();
+  leading_bytes_ = 0;
   boundary_.Reset();
   ForgetUnfinished();
 }
@@ -141,18 +192,21 @@ void XmlParser::Configure() {
 }
 
 void XmlParser::OnStartTag(const char* name, const char** attributes) {
-  if (++open_elements_ > kMaxOpenElements) {
-    context_.RaiseError(kXmlSyntaxError);
-    XML_StopParser(expat_, XML_FALSE);
-    return;
-  }
+  if (reopening_) return;
+  if (++open_elements_ > kMaxOpenElements) return Stop();
+  if (open_elements_ == 1) root_tag_.assign("<").append(name).append(">");
+  ++names_;
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
+    ++names_;
     const std::string_view attribute_name = attribute[0];
     const char* value = attribute[1];
-    if (attribute_name == STR_XMLNS) {
+    const bool is_default = attribute_name == STR_XMLNS;
+    if (!is_default && !attribute_name.starts_with(kPrefixDeclaration)) continue;
+    if (context_.declarations() == kMaxDeclarations) return Stop();
+    if (is_default) {
       context_.StartNamespace("", value);
-    } else if (attribute_name.starts_with(kPrefixDeclaration)) {
+    } else {
       if (*value == '\0') return context_.RaiseError(kXmlSyntaxError);
       context_.StartNamespace(attribute_name.substr(kPrefixDeclaration.size()), value);
     }
@@ -160,10 +214,21 @@ void XmlParser::OnStartTag(const char* name, const char** attributes) {
   handler_->StartElement(context_, name, attributes);
 }
 
+// Ends the document at once, before expat reads what it must not, or we keep too much.
+void XmlParser::Stop() {
+  context_.RaiseError(kXmlSyntaxError);
+  XML_StopParser(expat_, XML_FALSE);
+}
+
 void XmlParser::OnEndTag(const char* name) {
   --open_elements_;
   context_.EndElement();
   handler_->EndElement(context_, name);
+  if (open_elements_ != 1 || names_ < kNamesPerDocument || is_final_) return;
+  if (context_.RaisedError() != 0) return;
+  restart_at_ = static_cast<size_t>(XML_GetCurrentByteIndex(expat_)) +
+                static_cast<size_t>(XML_GetCurrentByteCount(expat_));
+  XML_StopParser(expat_, XML_TRUE);
 }
 
 void XmlParser::OnCharacterData(const char* text, int length) {
@@ -174,8 +239,7 @@ void XmlParser::OnCharacterData(const char* text, int length) {
 // once, before it reads a declaration of the internal subset.
 void XmlParser::OnDocumentType(const char* /*name*/, const char* /*system_id*/,
                                const char* /*public_id*/, int /*has_internal_subset*/) {
-  context_.RaiseError(kXmlSyntaxError);
-  XML_StopParser(expat_, XML_FALSE);
+  Stop();
 }
 
 void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {

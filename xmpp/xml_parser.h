@@ -1,4 +1,5 @@
-// Drives expat over a byte stream that arrives in pieces, and resolves namespace prefixes. A parser
+// Drives expat over a byte stream that arrives in pieces, and resolves namespace prefixes. Every
+// document is UTF-8: one that begins or declares itself as another encoding is an error. A parser
 // and its handler belong to one thread; the handler neither feeds, resets nor destroys the parser.
 
 #pragma once
@@ -72,6 +73,7 @@ class XmlParser {
       namespaces_.AddXmlns(prefix, ns);
     }
     void EndElement() { namespaces_.PopFrame(); }
+    size_t declarations() const { return namespaces_.declarations().size(); }
     void Reset();
 
    private:
@@ -80,8 +82,11 @@ class XmlParser {
   };
 
   void Configure();
+  bool BeginsAsUtf8(std::string_view bytes);
   void Feed(std::string_view bytes, bool is_final);
+  void BeginAnotherDocument();
   void ForgetUnfinished();
+  void Stop();
   void OnStartTag(const char* name, const char** attributes);
   void OnEndTag(const char* name);
   void OnCharacterData(const char* text, int length);
@@ -98,6 +103,18 @@ class XmlParser {
   XmlParseHandler* const handler_;
   bool error_sent_ = false;
   size_t open_elements_ = 0;
+  // Of the names of elements and attributes, those that expat has seen in its document, and of
+  // the bytes, those that it has been fed. A stream may go on in a new document of expat's, which
+  // reopens the root's tag unreported.
+  size_t names_ = 0;
+  size_t fed_bytes_ = 0;
+  size_t restart_at_ = 0;  // Where a new document begins, in bytes fed.
+  std::string root_tag_;
+  bool reopening_ = false;
+  bool is_final_ = false;
+  // Of the document's first bytes, which tell its encoding, those seen so far.
+  static constexpr size_t kLeadingBytes = 2;
+  size_t leading_bytes_ = 0;
   MarkupBoundary boundary_;
   std::string unfinished_;  // Bytes of markup whose end has not come yet.
 };

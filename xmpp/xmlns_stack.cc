@@ -1,5 +1,6 @@
 #include "xmpp/xmlns_stack.h"
 
+#include "base/io/check.h"
 #include "base/text/ascii.h"
 #include "xmpp/constants.h"
 
@@ -14,8 +15,21 @@ constexpr size_t kAbbreviationLength = 3;
 // Few enough to be searched faster one by one than through an index.
 constexpr size_t kScannedDeclarations = 16;
 
+// Up to this many, a debug build scans the declarations at each lookup and checks the index
+// against that; beyond, it checks only each declaration as it is indexed, so that a stanza of many
+// costs no more to check than to parse.
+constexpr size_t kFullyCheckedDeclarations = 64;
+
+constexpr int kFirstNumber = 2;
+
 bool IsReserved(std::string_view prefix) {
   return !prefix.empty() && base::StartsWithIgnoreCase(prefix, STR_XML);
+}
+
+// Until a declaration says otherwise, the empty prefix stands for no namespace.
+std::optional<std::string_view> Undeclared(std::string_view prefix) {
+  if (prefix.empty()) return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -38,6 +52,7 @@ void XmlnsStack::PopFrame() {
   if (frames_.empty()) return;
   while (declarations_.size() > frames_.back()) RemoveXmlns();
   frames_.pop_back();
+  if (frames_.empty()) next_numbers_.clear();
 }
 
 void XmlnsStack::AddXmlns(std::string_view prefix, std::string_view ns) {
@@ -59,10 +74,12 @@ void XmlnsStack::Reset() {
   declarations_.clear();
   frames_.clear();
   lookup_.reset();
+  next_numbers_.clear();
 }
 
-// The default namespace and the reserved prefixes are never written for a declaration, and one
-// that a later declaration of its prefix hides is not either.
+// Whether the printer may write the prefix of a declaration at all: the default namespace has
+// none, and a reserved prefix stands for nothing. That a later declaration of the same prefix
+// hides it is for Index and Unindex to keep.
 bool XmlnsStack::IsWritten(const Declaration& declaration) {
   return !declaration.prefix.empty() && !IsReserved(declaration.prefix);
 }
@@ -70,15 +87,19 @@ bool XmlnsStack::IsWritten(const Declaration& declaration) {
 void XmlnsStack::Index(size_t at) {
   const Declaration& declaration = declarations_[at];
   std::vector<size_t>& same_prefix = lookup_->by_prefix[declaration.prefix];
-  if (!IsWritten(declaration)) return same_prefix.push_back(at);
-  if (!same_prefix.empty()) {
-    const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
-    const auto hidden = lookup_->written_by_ns.find(hidden_ns);
-    hidden->second.erase(same_prefix.back());
-    if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
+  if (IsWritten(declaration)) {
+    if (!same_prefix.empty()) {
+      const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
+      const auto hidden = lookup_->written_by_ns.find(hidden_ns);
+      hidden->second.erase(same_prefix.back());
+      if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
+    }
+    lookup_->written_by_ns[declaration.ns].insert(at);
   }
   same_prefix.push_back(at);
-  lookup_->written_by_ns[declaration.ns].insert(at);
+  // The newest declaration is the one that a scan finds first.
+  DCHECK(IndexedNs(declaration.prefix) == declaration.ns);
+  DCHECK(!IsWritten(declaration) || IndexedPrefix(declaration.ns) == declaration.prefix);
 }
 
 void XmlnsStack::Unindex() {
@@ -105,16 +126,23 @@ std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix)
 }
 
 std::optional<std::string_view> XmlnsStack::DeclaredNs(std::string_view prefix) const {
-  if (lookup_) {
-    const auto found = lookup_->by_prefix.find(prefix);
-    if (found != lookup_->by_prefix.end()) return declarations_[found->second.back()].ns;
-  } else {
-    for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
-      if (it->prefix == prefix) return it->ns;
-    }
+  if (!lookup_) return ScannedNs(prefix);
+  const std::optional<std::string_view> ns = IndexedNs(prefix);
+  DCHECK(declarations_.size() > kFullyCheckedDeclarations || ns == ScannedNs(prefix));
+  return ns;
+}
+
+std::optional<std::string_view> XmlnsStack::ScannedNs(std::string_view prefix) const {
+  for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
+    if (it->prefix == prefix) return it->ns;
   }
-  if (prefix.empty()) return "";
-  return std::nullopt;
+  return Undeclared(prefix);
+}
+
+std::optional<std::string_view> XmlnsStack::IndexedNs(std::string_view prefix) const {
+  const auto found = lookup_->by_prefix.find(prefix);
+  if (found == lookup_->by_prefix.end()) return Undeclared(prefix);
+  return declarations_[found->second.back()].ns;
 }
 
 bool XmlnsStack::PrefixMatchesNs(std::string_view prefix, std::string_view ns) const {
@@ -126,16 +154,24 @@ std::optional<std::string_view> XmlnsStack::PrefixForNs(std::string_view ns,
   if (ns == NS_XML) return STR_XML;
   if (ns == NS_XMLNS) return STR_XMLNS;
   if (is_attribute ? ns.empty() : PrefixMatchesNs("", ns)) return "";
-  if (lookup_) {
-    const auto found = lookup_->written_by_ns.find(ns);
-    if (found == lookup_->written_by_ns.end()) return std::nullopt;
-    return declarations_[*found->second.rbegin()].prefix;
-  }
+  if (!lookup_) return ScannedPrefix(ns);
+  const std::optional<std::string_view> prefix = IndexedPrefix(ns);
+  DCHECK(declarations_.size() > kFullyCheckedDeclarations || prefix == ScannedPrefix(ns));
+  return prefix;
+}
+
+std::optional<std::string_view> XmlnsStack::ScannedPrefix(std::string_view ns) const {
   for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
     // A later declaration of the same prefix may hide this one.
-    if (it->ns == ns && !it->prefix.empty() && PrefixMatchesNs(it->prefix, ns)) return it->prefix;
+    if (it->ns == ns && IsWritten(*it) && ScannedNs(it->prefix) == ns) return it->prefix;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> XmlnsStack::IndexedPrefix(std::string_view ns) const {
+  const auto found = lookup_->written_by_ns.find(ns);
+  if (found == lookup_->written_by_ns.end()) return std::nullopt;
+  return declarations_[*found->second.rbegin()].prefix;
 }
 
 void XmlnsStack::FormatQName(const QName& name, bool is_attribute, std::string& out) const {
@@ -147,14 +183,20 @@ void XmlnsStack::FormatQName(const QName& name, bool is_attribute, std::string& 
 std::optional<std::string_view> XmlnsStack::AddNewPrefix(std::string_view ns, bool is_attribute) {
   if (PrefixForNs(ns, is_attribute)) return std::nullopt;
   // No prefix may stand for the empty namespace; only the default can be taken back.
-  std::string prefix;
-  if (!ns.empty()) {
-    const std::string stem = SuggestPrefix(ns);
-    prefix = stem;
-    for (int number = 2; NsForPrefix(prefix); ++number) prefix = stem + std::to_string(number);
-  }
-  AddXmlns(prefix, ns);
+  AddXmlns(ns.empty() ? "" : FreePrefix(SuggestPrefix(ns)), ns);
   return declarations_.back().prefix;
+}
+
+// A stem has letters alone and never begins with "xml", so the prefix is neither reserved nor one
+// that another stem makes.
+std::string XmlnsStack::FreePrefix(const std::string& stem) {
+  if (!NsForPrefix(stem)) return stem;
+  int& number = next_numbers_.try_emplace(stem, kFirstNumber).first->second;
+  std::string prefix;
+  do {
+    prefix = stem + std::to_string(number++);
+  } while (NsForPrefix(prefix));
+  return prefix;
 }
 
 }  // namespace xmpp

@@ -27,7 +27,8 @@ class XmlnsStack {
   };
 
   void PushFrame() { frames_.push_back(declarations_.size()); }
-  // Forgets what was declared since the matching PushFrame.
+  // Forgets what was declared since the matching PushFrame. The outermost also forgets which
+  // numbers AddNewPrefix has tried.
   void PopFrame();
   void AddXmlns(std::string_view prefix, std::string_view ns);
   void RemoveXmlns();
@@ -45,13 +46,16 @@ class XmlnsStack {
   std::optional<std::string_view> PrefixForNs(std::string_view ns, bool is_attribute) const;
   // Appends the name as it is written here.
   void FormatQName(const QName& name, bool is_attribute, std::string& out) const;
-  // Declares a prefix for `ns` and returns it, unless one is in force.
+  // Declares a prefix for `ns` and returns it, unless one is in force. The prefix is made from
+  // SuggestPrefix, and numbered when that is taken.
   std::optional<std::string_view> AddNewPrefix(std::string_view ns, bool is_attribute);
 
  private:
-  // Where each prefix was declared, the oldest first; and for each namespace, the declarations
-  // whose prefix the printer may write for it. A stanza may declare many prefixes, and each name in
-  // it is looked up, so beyond a few declarations the lookups go through these.
+  // A stanza may declare many prefixes, and each name in it is looked up, so beyond a few
+  // declarations the lookups go through this index instead of a scan. After every change,
+  // declaration i is in by_prefix[its prefix], whose entries are in order, and it is in
+  // written_by_ns[its namespace] exactly when IsWritten(i) and no later declaration uses its
+  // prefix; no entry of either map is empty.
   struct Lookup {
     std::map<std::string, std::vector<size_t>, std::less<>> by_prefix;
     std::map<std::string, std::set<size_t>, std::less<>> written_by_ns;
@@ -62,9 +66,21 @@ class XmlnsStack {
   void Index(size_t at);
   void Unindex();
 
+  // The two ways of looking up, which must agree wherever the index is kept.
+  std::optional<std::string_view> ScannedNs(std::string_view prefix) const;
+  std::optional<std::string_view> IndexedNs(std::string_view prefix) const;
+  std::optional<std::string_view> ScannedPrefix(std::string_view ns) const;
+  std::optional<std::string_view> IndexedPrefix(std::string_view ns) const;
+
+  // `stem`, unless it is taken, or `stem` with the first number that is free.
+  std::string FreePrefix(const std::string& stem);
+
   std::vector<Declaration> declarations_;
   std::vector<size_t> frames_;
   std::optional<Lookup> lookup_;
+  // For each stem, the number that FreePrefix tries next. Numbers only rise until the outermost
+  // frame is popped, so that none is tried twice however many prefixes a stanza makes.
+  std::map<std::string, int, std::less<>> next_numbers_;
 };
 
 }  // namespace xmpp

@@ -21,7 +21,7 @@ void XmppStanzaParser::Parse(std::string_view bytes) {
       return handler_->XmlError();
     }
     const size_t length = std::min({bytes.size(), kSliceBytes, kMaxStanzaBytes - stanza_bytes_});
-    stanza_bytes_ += length;
+    SetStanzaBytes(stanza_bytes_ + length);
     parser_.Parse(bytes.substr(0, length), /*is_final=*/false);
     bytes.remove_prefix(length);
   }
@@ -31,15 +31,20 @@ void XmppStanzaParser::Reset() {
   parser_.Reset();
   builder_.Reset();
   depth_ = 0;
-  stanza_bytes_ = 0;
+  SetStanzaBytes(0);
   failed_ = false;
+}
+
+void XmppStanzaParser::SetStanzaBytes(size_t bytes) {
+  stanza_bytes_ = bytes;
+  builder_.LimitTree(XmlBuilder::TreeLimitFor(bytes));
 }
 
 void XmppStanzaParser::StartElement(XmlParseContext& context, const char* name,
                                     const char** attributes) {
   if (depth_++ > 0) return builder_.StartElement(context, name, attributes);
 
-  stanza_bytes_ = 0;
+  SetStanzaBytes(0);
   const std::unique_ptr<XmlElement> header = XmlBuilder::BuildElement(context, name, attributes);
   if (!header) return context.RaiseError(kXmlSyntaxError);
   handler_->StartStream(*header);
@@ -50,18 +55,21 @@ void XmppStanzaParser::EndElement(XmlParseContext& context, const char* name) {
   builder_.EndElement(context, name);
   if (depth_ > 1) return;
 
-  stanza_bytes_ = 0;
+  SetStanzaBytes(0);
   if (const std::unique_ptr<XmlElement> stanza = builder_.CreateElement()) {
     handler_->Stanza(*stanza);
-  } else {
+  } else if (builder_.refusal() == XmlBuilder::Refusal::kTooDeep) {
     LOG_LIMITED(kWarning) << "Dropped a stanza nested deeper than " << XmlBuilder::kMaxDepth
                           << " levels";
+  } else {
+    LOG_LIMITED(kWarning) << "Dropped a stanza whose tree would take more than "
+                          << XmlBuilder::kTreeBytesPerTextByte << " times its bytes";
   }
 }
 
 void XmppStanzaParser::CharacterData(XmlParseContext& context, std::string_view text) {
   if (depth_ > 1) return builder_.CharacterData(context, text);
-  stanza_bytes_ = 0;  // Keep-alives belong to no stanza.
+  SetStanzaBytes(0);  // Keep-alives belong to no stanza.
 }
 
 void XmppStanzaParser::Error(XmlParseContext& /*context*/, int /*error*/) {

@@ -21,8 +21,9 @@ class XmppStanzaParseHandler {
   ~XmppStanzaParseHandler() = default;
 };
 
-// A stanza that is nested too deeply is dropped and the stream goes on, because any stranger can
-// have one delivered. One that is too long is an XML error: it would have to be held to be skipped.
+// A stanza that is nested too deeply, or whose tree would outgrow its bytes, is dropped and the
+// stream goes on, because any stranger can have one delivered; the rest of it is read, and not
+// built. One that is too long is an XML error: it would have to be held to be skipped.
 class XmppStanzaParser final : private XmlParseHandler {
  public:
   static constexpr size_t kMaxStanzaBytes = 16 * 1024 * 1024;
@@ -38,6 +39,9 @@ class XmppStanzaParser final : private XmlParseHandler {
   void EndElement(XmlParseContext& context, const char* name) override;
   void CharacterData(XmlParseContext& context, std::string_view text) override;
   void Error(XmlParseContext& context, int error) override;
+
+  // Also what bounds the tree of the stanza.
+  void SetStanzaBytes(size_t bytes);
 
   XmppStanzaParseHandler* const handler_;
   XmlParser parser_;

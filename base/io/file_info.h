@@ -20,6 +20,9 @@ struct FileInfo {
   int64_t modify_time = 0;
   int64_t create_time = 0;
   uint32_t link_count = 1;  // The names of a file: its hard links.
+  // Whether the effective user of this process owns it. Always true on Windows, where the rights
+  // of a file, and not its owner, say who may change it.
+  bool own = true;
 };
 
 enum class Links { kFollow, kDoNotFollow };

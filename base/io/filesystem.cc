@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "base/io/directory_iterator.h"
@@ -162,6 +163,17 @@ bool ChooseNumberedName(Pathname* path, bool create_empty) {
   return false;
 }
 
+// Chosen once for the process, so that transfers do not each leave a folder of their own.
+struct PrivateFolderChoice {
+  std::mutex mutex;
+  native::PrivateFolder folder;
+};
+
+PrivateFolderChoice& PrivateFolderChosen() {
+  static PrivateFolderChoice choice;
+  return choice;
+}
+
 }  // namespace
 
 std::optional<FileInfo> Filesystem::GetFileInfo(const Pathname& path, Links links) {
@@ -256,11 +268,21 @@ bool Filesystem::GetTemporaryFolder(Pathname* path, bool create, std::string_vie
 }
 
 bool Filesystem::GetPrivateTemporaryFolder(Pathname* path) {
-  const std::string folder = native::PrivateTemporaryFolder(kPrivateFolderPrefix);
-  if (folder.empty()) return false;
+  PrivateFolderChoice& choice = PrivateFolderChosen();
+  const std::lock_guard lock(choice.mutex);
+  choice.folder = native::PrivateTemporaryFolder(kPrivateFolderPrefix, choice.folder.path);
+  if (choice.folder.path.empty()) return false;
   path->clear();
-  path->SetFolder(WithDelimiter(folder));
+  path->SetFolder(WithDelimiter(choice.folder.path));
   return CreateFolder(*path);
+}
+
+void Filesystem::ReleasePrivateTemporaryFolder(const Pathname& path) {
+  PrivateFolderChoice& choice = PrivateFolderChosen();
+  const std::lock_guard lock(choice.mutex);
+  if (!choice.folder.fresh || path.pathname() != WithDelimiter(choice.folder.path)) return;
+  // It stays while it holds anything.
+  native::RemoveEmptyFolder(choice.folder.path);
 }
 
 bool Filesystem::IsTemporaryPath(const Pathname& path) {

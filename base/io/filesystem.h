@@ -57,8 +57,14 @@ class Filesystem {
   // The system's temporary folder, or the folder `append` in it.
   static bool GetTemporaryFolder(Pathname* path, bool create, std::string_view append = {});
   static bool IsTemporaryPath(const Pathname& path);
-  // A folder in the temporary one that is this user's alone, created if need be.
+  // A folder in the temporary one that is this user's alone, created if need be. The process keeps
+  // to the one that it chose first while that stays so. False where another user could swap it
+  // for something else: where the temporary folder is theirs, or anybody may write to it without
+  // the sticky bit.
   static bool GetPrivateTemporaryFolder(Pathname* path);
+  // Removes that folder if it is empty, and if it was made under a name of its own because
+  // somebody else holds the usual one. The next call above makes it again.
+  static void ReleasePrivateTemporaryFolder(const Pathname& path);
   // Creates an empty file with a fresh name and returns its path; empty on failure.
   static std::string TempFilename(const Pathname& folder, std::string_view prefix);
 };

@@ -21,14 +21,27 @@ namespace {
 
 constexpr std::string_view kLogFileName = "vorkatel.log";
 constexpr std::string_view kFullNotice = "The log is full: no further record is written to it.\n";
+constexpr std::string_view kLongestTimestamp = "[4294967:295] ";
+// Kept free for the notice and its time stamp, whatever the records before it leave.
+constexpr size_t kFullNoticeRoom = kLongestTimestamp.size() + kFullNotice.size();
 constexpr std::string_view kSeverityNames[] = {"Sensitive", "Verbose", "Info", "Warning", "Error"};
 
 constexpr int kRateWindowMs = 1000;
 
-constexpr char32_t kLastC1Control = 0x9F;
-constexpr char32_t kLineSeparator = 0x2028;
-constexpr char32_t kParagraphSeparator = 0x2029;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+// What a viewer may honour: the C0 and C1 controls with DEL, Unicode's line and paragraph
+// separators, and its bidirectional controls (the marks, the embeddings and overrides with their
+// end, and the isolates), after which a viewer shows the text in another order than it was written.
+constexpr CodeRange kControls[] = {
+    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C},
+    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069},
+};
 
 struct Settings {
   std::atomic<LogSeverity> context_threshold = LogSeverity::kWarning;
@@ -93,7 +106,7 @@ std::string ErrorText(LogErrorContext context, int error, const char* module) {
 
 void WriteTimestamp(std::ostream& out) {
   const unsigned elapsed_ms = Time() - settings.start_tick;
-  char text[sizeof "[4294967:295] "];
+  char text[kLongestTimestamp.size() + 1];
   FormatBounded(text, "[%03u:%03u] ", elapsed_ms / 1000, elapsed_ms % 1000);
   out << text;
 }
@@ -107,10 +120,12 @@ size_t CharacterLength(std::string_view text, char32_t* c) {
   return length == shortest && *c <= kLastCodePoint && !surrogate ? length : 0;
 }
 
-// The C0 and C1 controls with DEL, and Unicode's own line and paragraph separators.
 bool IsControl(char32_t c) {
-  return c < ' ' || (c >= 0x7F && c <= kLastC1Control) || c == kLineSeparator ||
-         c == kParagraphSeparator;
+  if (c >= ' ' && c < 0x7F) return false;
+  for (const CodeRange& range : kControls) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
 }
 
 // Names and texts from outside end up in records: a line break in one would start a record of the
@@ -143,7 +158,7 @@ void WriteToStream(const std::string& record) {
   // The process may have begun to exit while this thread waited.
   if (!sink.stream || settings.stream_threshold == LogSeverity::kNone || sink.full) return;
   std::string text = record;
-  if (sink.written + record.size() + kFullNotice.size() > sink.capacity) {
+  if (sink.written + record.size() + kFullNoticeRoom > sink.capacity) {
     sink.full = true;
     text.clear();
     if (settings.timestamps) {

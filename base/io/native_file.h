@@ -25,9 +25,12 @@ bool IsAllowedName(std::string_view name);
 
 // Sets errno and gives null on failure, also for a folder. Child processes do not inherit the file.
 // An 'x' in the mode demands that nothing exists under that name, an 'n' opens only a regular file
-// with that one name that is the process's own (it fails with ELOOP where the last name of the path
-// is a link, with EACCES where somebody else owns the file, and truncates nothing else), and a 'p'
-// creates a file that only its owner may read, where the system lets a file have rights of its own.
+// with that one name that belongs to the effective user, on Windows whoever owns it (it fails
+// with ELOOP where the last name of the path is a link and with EACCES for another user's file, and
+// truncates nothing else), and a 'p' creates a file that only its owner may read, where the system
+// lets a file have rights of its own, and opens one that is there already only when it belongs to
+// the effective user, on Windows too (where the Administrators group owns what an administrator
+// creates).
 std::FILE* OpenFile(const std::string& path, const char* mode, FileShare share);
 bool Seek(std::FILE* file, uint64_t position);
 std::optional<uint64_t> Tell(std::FILE* file);
@@ -52,9 +55,15 @@ int Duplicate(const std::string& from, const std::string& to, Links links);
 // Each is empty when it cannot be found.
 std::string CurrentFolder();
 std::string TemporaryFolder();
-// A folder in the temporary one that no other user may enter, named `prefix` and more. It is made
-// where it is missing, or where somebody else holds the name.
-std::string PrivateTemporaryFolder(std::string_view prefix);
+// A folder in the temporary one that no other user may enter: `known`, where it still is one or can
+// be made one again, else one named `prefix` and more, made where it is missing. Where somebody
+// else holds that name, it is a fresh one beside it. Its path is empty where another user could
+// change what the temporary folder holds, and so swap ours for something else.
+struct PrivateFolder {
+  std::string path;
+  bool fresh = false;  // Under a name of its own, since somebody else holds the usual one.
+};
+PrivateFolder PrivateTemporaryFolder(std::string_view prefix, const std::string& known);
 std::string AppDataFolder(bool per_user);
 
 // What the local clock showed at that moment. Both are seconds since 1970.

@@ -33,7 +33,8 @@ FileKind KindOf(mode_t mode) {
 
 std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
   struct statx status;
-  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_NLINK;
+  constexpr unsigned kWanted =
+      STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_NLINK | STATX_UID;
   if (statx(folder, path, flags, kWanted, &status) != 0) return std::nullopt;
   const FileKind kind = KindOf(status.stx_mode);
   return FileInfo{
@@ -42,6 +43,7 @@ std::optional<FileInfo> ExamineAt(int folder, const char* path, int flags) {
       .modify_time = status.stx_mtime.tv_sec,
       .create_time = (status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime).tv_sec,
       .link_count = status.stx_nlink,
+      .own = status.stx_uid == geteuid(),
   };
 }
 
@@ -122,24 +124,38 @@ int OpenFlags(std::string_view mode) {
   return flags;
 }
 
-// Through a second name the file would be somebody else's, and a pipe or a device is no file. One
-// that somebody else made, in a folder that others may write, is theirs to read and to fill.
+// Through a second name the file would be somebody else's, and a pipe or a device is no file. A
+// file of another user is theirs to read and change, whatever we write to it.
 bool IsPlainFile(int descriptor) {
   struct stat status;
   if (fstat(descriptor, &status) != 0) return false;
   if (!S_ISREG(status.st_mode)) {
     errno = EINVAL;
-    return false;
-  }
-  if (status.st_nlink != 1) {
+  } else if (status.st_nlink != 1) {
     errno = EMLINK;
-    return false;
-  }
-  if (status.st_uid != geteuid()) {
+  } else if (status.st_uid != geteuid()) {
     errno = EACCES;
-    return false;
+  } else {
+    return true;
   }
-  return true;
+  return false;
+}
+
+// Only the owner of a folder, and root, may rename what it holds; anybody may where anybody may
+// write to it, unless the sticky bit keeps each entry to its own owner.
+bool IsSafeParent(const std::string& folder) {
+  struct stat status;
+  if (stat(CPath(folder), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  if (status.st_uid != 0 && status.st_uid != geteuid()) return false;
+  return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
+}
+
+// Makes the folder where it is missing, and says whether it is the user's alone.
+bool MakePrivate(const std::string& folder) {
+  mkdir(CPath(folder), S_IRWXU);
+  struct stat status;
+  return lstat(CPath(folder), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 bool MakePlain(int descriptor, std::string_view mode) {
@@ -252,16 +268,17 @@ std::string TemporaryFolder() {
 }
 
 // The folder is shared by all, so the name may have been taken by somebody else, as a link too.
-std::string PrivateTemporaryFolder(std::string_view prefix) {
-  const std::string own = TemporaryFolder() + '/' + std::string(prefix) + std::to_string(geteuid());
-  struct stat status;
-  if (mkdir(own.c_str(), S_IRWXU) == 0) return own;
-  if (errno == EEXIST && lstat(own.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-      status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
-    return own;
-  }
+// Ours is used by its name later, so the folder that holds it must not let anybody else swap it.
+PrivateFolder PrivateTemporaryFolder(std::string_view prefix, const std::string& known) {
+  const std::string temporary = TemporaryFolder();
+  if (!IsSafeParent(temporary)) return {};
+  const std::string own = temporary + '/' + std::string(prefix) + std::to_string(geteuid());
+  const bool known_here = known.starts_with(temporary + '/') &&
+                          known.find('/', temporary.size() + 1) == std::string::npos;
+  if (known_here && MakePrivate(known)) return {known, known != own};
+  if (MakePrivate(own)) return {own, false};
   std::string fresh = own + "-XXXXXX";
-  return mkdtemp(fresh.data()) ? fresh : "";
+  return mkdtemp(fresh.data()) ? PrivateFolder{fresh, true} : PrivateFolder{};
 }
 
 std::string AppDataFolder(bool per_user) {

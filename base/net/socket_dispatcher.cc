@@ -1,5 +1,6 @@
 #include "base/net/socket_dispatcher.h"
 
+#include "base/io/check.h"
 #include "base/io/log.h"
 
 namespace base {
@@ -111,13 +112,17 @@ SocketEvents SocketDispatcher::SelectArmed(SocketEvents reported) {
   return reported & armed_;
 }
 
+// Each change that could break what the masks keep ends here: Disarm and Register only take away.
 void SocketDispatcher::Watch(SocketEvents events) {
-  if (events == watched_) return;
-  if (!dispatchers_->poller()->Watch(native_.handle(), id_, watched_, events)) {
-    LOG(kError) << "The system refuses to watch a socket";
-    return;
+  DCHECK(ArmedIsLive());
+  if (events != watched_) {
+    if (!dispatchers_->poller()->Watch(native_.handle(), id_, watched_, events)) {
+      LOG(kError) << "The system refuses to watch a socket";
+      return;
+    }
+    watched_ = events;
   }
-  watched_ = events;
+  DCHECK(ArmedIsWatched());
 }
 
 }  // namespace base

@@ -54,7 +54,12 @@ class SocketDispatcher final : public PhysicalSocket, private Dispatcher {
   //             them while the socket is closed
   //
   // Arm widens what is watched; only Retire, and SelectArmed on a report that nothing armed wanted,
-  // narrow it to what is armed. Should the system refuse a change, watched_ stays as it was.
+  // narrow it to what is armed. Should the system refuse a change, watched_ stays as it was. So
+  // all that is armed is watched, except while the system refuses to watch more, and nothing
+  // retired is armed; a debug build checks both in Watch.
+  bool ArmedIsWatched() const { return (armed_ & ~watched_) == 0; }
+  bool ArmedIsLive() const { return (armed_ & retired_) == 0; }
+
   std::mutex mutex_;
   SocketEvents armed_ = 0;
   SocketEvents watched_ = 0;

@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "base/io/file_time.h"
 #include "base/win32/long_path.h"
 #include "base/win32/system.h"
 
-// It needs the definitions above.
+// They need the definitions above.
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 namespace base::native {
@@ -84,12 +87,91 @@ std::optional<FileInfo> ExamineHandle(HANDLE file, Links links) {
   return info;
 }
 
-Handle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+// `rights` are those of a file that this creates; null for those that its folder passes on.
+Handle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+            const SECURITY_ATTRIBUTES* rights = nullptr) {
   const HANDLE file =
-      CreateFileW(ToLongPath(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+      CreateFileW(ToLongPath(path).c_str(), access, share, const_cast<SECURITY_ATTRIBUTES*>(rights),
+                  disposition, flags, nullptr);
   if (file != INVALID_HANDLE_VALUE) return Handle(file);
   errno = LastErrorNumber();
   return nullptr;
+}
+
+// What the system tells of the process for `kind`; empty on failure.
+std::vector<char> ReadToken(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const Handle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<char> record(size);
+  if (size == 0 || !GetTokenInformation(token, kind, record.data(), size, &size)) return {};
+  return record;
+}
+
+// The user that the process runs as, and the owner that it gives what it creates: the same user, or
+// for an administrator the Administrators group. Either is null when the system does not tell.
+class Identity {
+ public:
+  static const Identity& Own() {
+    static const Identity identity;
+    return identity;
+  }
+
+  PSID user() const {
+    return user_.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
+  }
+  PSID creator() const {
+    return creator_.empty() ? nullptr
+                            : reinterpret_cast<const TOKEN_OWNER*>(creator_.data())->Owner;
+  }
+
+ private:
+  const std::vector<char> user_ = ReadToken(TokenUser);
+  const std::vector<char> creator_ = ReadToken(TokenOwner);
+};
+
+// Full rights for the process's user and none for anybody else, whatever the folder passes on.
+// Null when they cannot be written down.
+const SECURITY_ATTRIBUTES* PrivateRights() {
+  static const PSECURITY_DESCRIPTOR descriptor = []() -> PSECURITY_DESCRIPTOR {
+    LPWSTR user = nullptr;
+    if (!Identity::Own().user() || !ConvertSidToStringSidW(Identity::Own().user(), &user)) {
+      return nullptr;
+    }
+    const std::wstring text = L"D:P(A;;FA;;;" + std::wstring(user) + L")";
+    LocalFree(user);
+    PSECURITY_DESCRIPTOR result = nullptr;
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                                &result, nullptr)
+               ? result
+               : nullptr;
+  }();
+  static const SECURITY_ATTRIBUTES rights = {sizeof rights, descriptor, FALSE};
+  return descriptor ? &rights : nullptr;
+}
+
+// Whatever rights a file has, its owner may give themselves any others. A volume that keeps no
+// rights lets everybody do everything with every file anyway.
+bool IsOwnFile(HANDLE file) {
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr,
+                                    0) &&
+      !(volume_flags & FILE_PERSISTENT_ACLS)) {
+    return true;
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const Identity& own = Identity::Own();
+  const bool ours = owner && ((own.user() && EqualSid(owner, own.user())) ||
+                              (own.creator() && EqualSid(owner, own.creator())));
+  LocalFree(descriptor);
+  return ours;
 }
 
 // Folders too, and without getting in anybody's way.
@@ -106,12 +188,15 @@ DWORD ShareMode(FileShare share) {
 }
 
 // The link itself is opened, and refused once it shows what it is, as is a file with a second name.
-// Truncating waits until then, since the system would otherwise overwrite the link.
-Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share) {
+// Truncating waits until then, since the system would otherwise overwrite the link. `rights`, for a
+// file that is to be its owner's alone, also refuse one that somebody else made beforehand, in a
+// folder that others may write: it is theirs to read and to fill.
+Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share,
+                  const SECURITY_ATTRIBUTES* rights) {
   DWORD disposition = OPEN_ALWAYS;
   if (mode.starts_with('r')) disposition = OPEN_EXISTING;
   if (mode.find('x') != std::string::npos) disposition = CREATE_NEW;
-  Handle file = Open(path, access, share, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+  Handle file = Open(path, access, share, disposition, FILE_FLAG_OPEN_REPARSE_POINT, rights);
   if (!file) return nullptr;
   const std::optional<FileInfo> info = ExamineHandle(file.get(), Links::kDoNotFollow);
   if (!info || info->kind == FileKind::kLink) {
@@ -121,6 +206,10 @@ Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, 
   // Through a second name the file would be somebody else's.
   if (info->kind != FileKind::kFile || info->link_count != 1) {
     errno = info->kind == FileKind::kFile ? EMLINK : EINVAL;
+    return nullptr;
+  }
+  if (rights && !IsOwnFile(file.get())) {
+    errno = EACCES;
     return nullptr;
   }
   if (mode.starts_with('w') && !SetEndOfFile(file.get())) {
@@ -134,10 +223,18 @@ Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, 
 Handle OpenInMode(const std::string& path, std::string_view mode, FileShare share) {
   DWORD access = mode.starts_with('r') ? GENERIC_READ : GENERIC_WRITE;
   if (mode.find('+') != std::string::npos) access = GENERIC_READ | GENERIC_WRITE;
+  const bool private_file = mode.find('p') != std::string::npos;
+  const SECURITY_ATTRIBUTES* const rights = private_file ? PrivateRights() : nullptr;
+  if (private_file && !rights) {
+    errno = EACCES;
+    return nullptr;
+  }
   const auto open = [&](DWORD disposition, DWORD flags) {
-    return Open(path, access, ShareMode(share), disposition, flags);
+    return Open(path, access, ShareMode(share), disposition, flags, rights);
   };
-  if (mode.find('n') != std::string::npos) return OpenNoLink(path, mode, access, ShareMode(share));
+  if (mode.find('n') != std::string::npos) {
+    return OpenNoLink(path, mode, access, ShareMode(share), rights);
+  }
   if (mode.starts_with('r')) return open(OPEN_EXISTING, 0);
   // Without the flag, a dangling link would have its target created.
   if (mode.find('x') != std::string::npos) return open(CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -300,8 +397,10 @@ std::string TemporaryFolder() {
   return folder.size() < MAX_PATH ? win32::Narrow(folder) : "";
 }
 
-// Each user has a temporary folder of their own.
-std::string PrivateTemporaryFolder(std::string_view /*prefix*/) { return TemporaryFolder(); }
+// Each user has a temporary folder of their own, which no other user may enter or change.
+PrivateFolder PrivateTemporaryFolder(std::string_view /*prefix*/, const std::string& /*known*/) {
+  return {TemporaryFolder()};
+}
 
 std::string AppDataFolder(bool per_user) {
   wchar_t path[MAX_PATH];

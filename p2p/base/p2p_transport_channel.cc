@@ -22,6 +22,15 @@ constexpr int kNextGenerationDelayMs = 20'000;
 constexpr size_t kMaxBytesForWorker = 1 << 20;
 // Several times what a peer gathers on its networks. Each costs a connection on every port.
 constexpr size_t kMaxRemoteCandidates = 64;
+// The pairs of a few generations on both sides. Connections outlive the generations that made
+// them, and only one of them is pinged at a time, so without a bound they pile up faster than they
+// fail, and a working one waits ever longer for its first check.
+constexpr size_t kMaxConnections = 256;
+
+// Failed, and to be deleted once the current message is over.
+bool IsDying(const Connection& connection) {
+  return !connection.readable() && connection.write_state() == WriteState::kTimedOut;
+}
 
 void FileRemoteCandidate(const SessionID& session_id, const Candidate& candidate) {
   remoteCandidateMsg record;
@@ -243,6 +252,7 @@ bool P2PTransportChannel::CreateConnection(Port* port, const Candidate& candidat
   if (const Connection* existing = port->GetConnection(candidate.address)) {
     return existing->remote_candidate().IsEquivalent(candidate);
   }
+  if (!MakeRoomForConnection()) return false;
   Connection* const connection = port->CreateConnection(candidate, origin);
   if (!connection) return false;
 
@@ -269,6 +279,27 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
   for (const auto& session : allocator_sessions_) {
     if (!session->IsGettingAllPorts()) session->StartGetAllPorts();
   }
+}
+
+// At the bound, the worst connection that has had its check and carries nothing makes room, at
+// once, so that a burst of candidates costs no more than the bound. Where none has, the newcomer
+// waits for one to.
+bool P2PTransportChannel::MakeRoomForConnection() {
+  size_t live = 0;
+  Connection* worst = nullptr;
+  for (Connection* connection : connections_) {
+    if (IsDying(*connection)) continue;
+    ++live;
+    const bool had_its_chance =
+        connection->last_ping_sent() || connection->write_state() == WriteState::kTimedOut;
+    if (connection == best_connection_ || connection->writable() || !had_its_chance) continue;
+    if (!worst || IsBetterConnection(worst, connection)) worst = connection;
+  }
+  if (live < kMaxConnections) return true;
+  if (!worst) return false;
+  worst->Destroy();
+  std::erase(connections_, worst);
+  return true;
 }
 
 // Those of older generations give way to it.

@@ -1,6 +1,7 @@
 // The channel that finds its own way to the peer. It pairs every local port with every remote
 // candidate, pings the pairs in turn and sends over the best one. While none works it gathers a new
-// generation of candidates every twenty seconds.
+// generation of candidates every twenty seconds. It holds a bounded number of pairs, however many
+// generations either side goes through.
 //
 // Its transport owns it. It belongs to the thread that builds it, the worker thread, and so do its
 // ports and their sockets: SendPacket and Reset carry themselves there from any other.
@@ -74,6 +75,8 @@ class P2PTransportChannel : public TransportChannelImpl, public base::MessageHan
                         const std::string& remote_username);
   bool CreateConnections(const Candidate& candidate, Port* origin_port);
   bool CreateConnection(Port* port, const Candidate& candidate, CandidateOrigin origin);
+  // False when every connection at the bound is writable.
+  bool MakeRoomForConnection();
   void RememberRemoteCandidate(const Candidate& candidate, CandidateOrigin origin);
   // Whether the candidate is known, or one more of its generation may join.
   bool HasRoomFor(const Candidate& candidate) const;

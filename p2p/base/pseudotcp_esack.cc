@@ -63,7 +63,7 @@ bool PseudoTcpEsack::Process(const Segment& segment) {
     ts_latest_ = segment.timestamp;
   }
   if (AcknowledgesNewData(segment) && segment.echo != 0) SampleRoundTrip(segment.echo);
-  ProcessStream(segment, AckReason::kNone);
+  ProcessStream(segment, AckReason::kNone, segment.length());
   return true;
 }
 
@@ -80,9 +80,10 @@ bool PseudoTcpEsack::ProcessReport(Segment segment) {
   if (!report->first && !progress) return true;
 
   // A report takes no sequence space.
+  const size_t answered = segment.length();
   segment.flags = 0;
   segment.payload = {};
-  ProcessStream(segment, report->reason);
+  ProcessStream(segment, report->reason, answered);
   return true;
 }
 
@@ -120,7 +121,7 @@ bool PseudoTcpEsack::MendHoles(const AckReport& report) {
   return true;
 }
 
-void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason) {
+void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason, size_t answered) {
   if (AcknowledgesNewData(segment)) {
     ProcessNewAck(segment);
   } else if (segment.ack == snd_una_) {
@@ -131,7 +132,7 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
   const bool had_gap = !receive_buffer_.held().empty();
   const Arrival arrival = TakePayload(segment);
   if (arrival.in_order && had_gap) request = AckRequest::kImmediate;
-  AttemptSend(request, reason);
+  AttemptSend(request, reason, answered);
   AnnounceReadable();
 }
 
@@ -279,8 +280,8 @@ bool PseudoTcpEsack::SampledLately() const {
 
 void PseudoTcpEsack::DoubleRto() { rto_ = std::min(2 * rto_, kMaxRtoMs); }
 
-void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
-  if (request == AckRequest::kImmediate) SendReport(reason);
+void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason, size_t answered) {
+  if (request == AckRequest::kImmediate) SendReport(reason, answered);
   if (TimeDiff(now_, last_send_) > kIdleRestartMs) cwnd_ = kRestartSegments * mss_;
 
   const uint32_t window = SendWindow();
@@ -295,13 +296,15 @@ void PseudoTcpEsack::AttemptSend(AckRequest request, AckReason reason) {
     if (in_flight() > kBurstLimit) break;
   }
   if (request != AckRequest::kDelayed) return;
-  if (ack_deferred_at_) return SendReport(reason);
+  if (ack_deferred_at_) return SendReport(reason, answered);
   ack_deferred_at_ = now_;
 }
 
 // One datagram, whatever the peer sent: it lists the ranges nearest the gap, as many as fit, and
-// the peer learns of the others as the gap closes.
-void PseudoTcpEsack::SendReport(AckReason reason) {
+// the peer learns of the others as the gap closes. In answer to a segment it takes no more room
+// than the segment did, but for the nearest range, so that a stranger's short segments bring back
+// no more than they cost.
+void PseudoTcpEsack::SendReport(AckReason reason, size_t answered) {
   const AckReport report{.reason = reason,
                          .last_seq = last_received_seq_,
                          .last_timestamp = last_received_timestamp_,
@@ -309,8 +312,10 @@ void PseudoTcpEsack::SendReport(AckReason reason) {
                          .covered_end = receive_buffer_.next()};
   ack_deferred_at_.reset();
   const std::span<const SeqRange> held = receive_buffer_.held();
+  const size_t most = std::max(answered, AckReport::kRangesOffset + AckReport::kRangeSize);
   while (true) {
-    const size_t room = (mss_ - AckReport::kRangesOffset) / AckReport::kRangeSize;
+    const size_t room =
+        (std::min<size_t>(mss_, most) - AckReport::kRangesOffset) / AckReport::kRangeSize;
     const auto ranges = held.first(std::min(room, held.size()));
     const auto length = static_cast<uint32_t>(report.Write(ranges, payload_area()));
     const WriteResult result = SendPacket(snd_nxt_, Segment::kControlFlag, length);

@@ -19,18 +19,24 @@ class PseudoTcpEsack : public PseudoTcp {
   int SetOption(int option, int value) override;
 
  private:
+  // Where a report is sent for a timer or a window update, not for a segment of the peer's.
+  static constexpr size_t kAnswersNothing = SIZE_MAX;
+
   // The steps that the base hands over, with the parts of Process.
   bool Process(const Segment& segment) override;
   bool ProcessReport(Segment segment);
   // False when that closed the connection.
   bool MendHoles(const AckReport& report);
-  // The acknowledgement and the payload, of a segment or of what a report stands for.
-  void ProcessStream(const Segment& segment, AckReason peer_reason);
+  // The acknowledgement and the payload, of a segment or of what a report stands for. `answered`
+  // is the length of the datagram's payload, which bounds the report that answers it.
+  void ProcessStream(const Segment& segment, AckReason peer_reason, size_t answered);
   void ProcessNewAck(const Segment& segment);
   void ProcessRepeatedAck(const Segment& segment, AckReason peer_reason);
-  void AttemptSend(AckRequest request) override { AttemptSend(request, AckReason::kNone); }
-  void AttemptSend(AckRequest request, AckReason reason);
-  void SendAcknowledgement() override { SendReport(AckReason::kNone); }
+  void AttemptSend(AckRequest request) override {
+    AttemptSend(request, AckReason::kNone, kAnswersNothing);
+  }
+  void AttemptSend(AckRequest request, AckReason reason, size_t answered);
+  void SendAcknowledgement() override { SendReport(AckReason::kNone, kAnswersNothing); }
   void OnRetransmissionTimeout() override;
   void ProbeWindow() override;
   void AdjustMtu() override;
@@ -46,7 +52,7 @@ class PseudoTcpEsack : public PseudoTcp {
   uint32_t SendWindow() const;
   // The state table's usable window.
   uint32_t CongestionWindow() const;
-  void SendReport(AckReason reason);
+  void SendReport(AckReason reason, size_t answered);
   bool lossy() const;
   bool clean() const;
   uint32_t threshold_floor() const { return floor_segments_ * mss_; }

@@ -15,6 +15,9 @@ namespace {
 constexpr int kBacklog = 5;
 // A peer sends its first check as soon as its connection stands.
 constexpr int kSilenceTimeoutMs = 5'000;
+// A check from the peer is taken by a connection once the peer's candidates have come through the
+// server, which is seconds. A connection that hears no check for this long stops reading, too.
+constexpr int kCheckedWaitMs = 30'000;
 // More than the connections that one peer makes, and few enough that a stranger's hold no more
 // than a few descriptors and buffers.
 constexpr size_t kMaxIncoming = 16;
@@ -26,7 +29,7 @@ TCPPort::TCPPort(base::Thread* thread, base::SocketFactory* factory, base::Netwo
     : Port(thread, kLocalPortType, factory, network),
       address_(std::move(address)),
       firewall_(firewall),
-      silence_timer_(thread, [this] { DropSilentIncoming(); }) {
+      silence_timer_(thread, [this] { DropOverdueIncoming(); }) {
   auto socket = Port::factory()->CreateAsyncSocket(base::SocketType::kStream);
   if (!socket || socket->Bind(address_) < 0) return;
   socket_ = std::move(socket);
@@ -107,7 +110,7 @@ void TCPPort::OnAcceptEvent(base::AsyncSocket* listener) {
     thread()->Dispose(TakeIncoming(closed));
   });
   incoming_.push_back({peer, std::move(socket), base::Time()});
-  if (!silence_timer_.pending()) silence_timer_.Start(kSilenceTimeoutMs);
+  ScheduleDrop();
   // The peer's first check may be waiting already.
   stream->SignalReadEvent(stream);
 }
@@ -129,22 +132,31 @@ bool TCPPort::DropOldestUnchecked() {
   return true;
 }
 
-void TCPPort::DropSilentIncoming() {
+int TCPPort::WaitLeft(const Incoming& incoming, uint32_t now) {
+  const int wait = incoming.checked ? kCheckedWaitMs : kSilenceTimeoutMs;
+  return wait - base::TimeDiff(now, incoming.accepted_at);
+}
+
+void TCPPort::DropOverdueIncoming() {
   const uint32_t now = base::Time();
   std::erase_if(incoming_, [&](Incoming& incoming) {
-    if (incoming.checked || base::TimeDiff(now, incoming.accepted_at) < kSilenceTimeoutMs) {
-      return false;
-    }
+    if (WaitLeft(incoming, now) > 0) return false;
     incoming.socket->SignalReadPacket.Disconnect(this);
     incoming.socket->SignalClose.Disconnect(this);
     thread()->Dispose(std::move(incoming.socket));
     return true;
   });
-  for (const Incoming& incoming : incoming_) {
-    if (incoming.checked) continue;
-    silence_timer_.Start(kSilenceTimeoutMs - base::TimeDiff(now, incoming.accepted_at));
-    return;
-  }
+  ScheduleDrop();
+}
+
+void TCPPort::ScheduleDrop() {
+  const uint32_t now = base::Time();
+  const auto sooner = [now](const Incoming& a, const Incoming& b) {
+    return WaitLeft(a, now) < WaitLeft(b, now);
+  };
+  const auto next = std::min_element(incoming_.begin(), incoming_.end(), sooner);
+  if (next == incoming_.end()) return silence_timer_.Stop();
+  silence_timer_.Start(std::max(WaitLeft(*next, now), 0));
 }
 
 base::AsyncPacketSocket* TCPPort::FindIncoming(const base::SocketAddress& address) const {

@@ -2,9 +2,10 @@
 // Each of its connections has a socket of its own.
 //
 // The listening address is open to anyone, so few accepted sockets wait for their connections at
-// once, and one that has brought no check for this port waits only a few seconds. When a newcomer
-// finds every place taken, the oldest socket that brought no check makes room for it; a socket that
-// brought one never does, and where all of them have, the newcomer is closed.
+// once, and one that has brought no check for this port waits only a few seconds, one that has
+// half a minute. When a newcomer finds every place taken, the oldest socket that brought no check
+// makes room for it; a socket that brought one never does, and where all of them have, the
+// newcomer is closed.
 
 #pragma once
 
@@ -53,7 +54,10 @@ class TCPPort : public Port {
                         base::AsyncPacketSocket* socket);
   // False when every waiting socket brought a check.
   bool DropOldestUnchecked();
-  void DropSilentIncoming();
+  // Until a socket's wait is over, in milliseconds.
+  static int WaitLeft(const Incoming& incoming, uint32_t now);
+  void DropOverdueIncoming();
+  void ScheduleDrop();
   base::AsyncPacketSocket* FindIncoming(const base::SocketAddress& address) const;
   std::unique_ptr<base::AsyncPacketSocket> TakeIncoming(base::AsyncPacketSocket* socket);
 

@@ -45,8 +45,12 @@ int DesktopManager::OnEvent(const VNCSessionKey* key, int code, void* data) {
     if (entry) OnPipeReady(*key, std::move(*entry), handle);
     return kNotTaken;
   }
-  std::optional<std::string> text = data ? static_cast<VNCEventData*>(data)->text : "";
-  if (code == VNCSessionEvent::kRequest) text = ReadRequest(*text, role_);
+  auto* const event = static_cast<VNCEventData*>(data);
+  std::optional<std::string> text = event ? event->text : "";
+  if (code == VNCSessionEvent::kRequest) {
+    text = ReadRequest(*text, role_);
+    if (event) event->shown = event->shown || text.has_value();
+  }
   if (text) Report(*key, ToHostEvent(code), text->empty() ? nullptr : text->data());
   return kNotTaken;
 }

@@ -29,6 +29,8 @@ struct VNCSessionEvent {
 struct VNCEventData {
   int32_t code = 0;
   std::string text;
+  // Of a request: a manager has shown it to its host.
+  bool shown = false;
 };
 
 // Holds either a socket or an id.

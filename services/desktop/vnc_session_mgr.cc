@@ -115,6 +115,9 @@ void VNCSessionMgr::Shut() {
 
 void VNCSessionMgr::FanOut(const VNCSessionKey& key, int code, void* data) {
   sinks_.Offer([&](IVNCSessionEvent& sink) { return sink.OnEvent(&key, code, data) == kTaken; });
+  // Nobody would answer it, and it would keep its place among those that wait for an answer.
+  const bool unseen = code == VNCSessionEvent::kRequest && !static_cast<VNCEventData*>(data)->shown;
+  if (unseen && client_) client_->Cancel(ToSessionID(key), /*terminate=*/false, {});
 }
 
 }  // namespace services

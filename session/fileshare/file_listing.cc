@@ -50,9 +50,10 @@ bool CanTravel(const std::string& name) {
          std::none_of(name.begin(), name.end(), breaks_text);
 }
 
-// The unpacker appends neither through a link nor to a file that has a second name.
+// The unpacker appends neither through a link nor to a file that has a second name or another
+// owner.
 bool CanResume(const std::optional<base::FileInfo>& info) {
-  return info && info->kind == base::FileKind::kFile && info->link_count <= 1 &&
+  return info && info->kind == base::FileKind::kFile && info->link_count <= 1 && info->own &&
          info->size <= kMaxListedSize;
 }
 

@@ -182,7 +182,10 @@ void FileShareSession::SetError(FileShareError error) {
 
 void FileShareSession::Close(bool terminate) {
   if (closed_) return;
-  if (download_) download_->Stop();
+  if (download_) {
+    download_->Stop();
+    base::Filesystem::ReleasePrivateTemporaryFolder(base::Pathname(items_.local_folder));
+  }
   if (server_) server_->Close();
   if (local_access_) local_access_->Close();
   progress_.Stop();
@@ -198,7 +201,7 @@ void FileShareSession::OnSessionState(Session* /*session*/, Session::State state
     case Session::STATE_SENTACCEPT:
       SetState(FS_TRANSFER);
       // No sooner: the sender learns from our answer which engine a channel needs.
-      if (download_) download_->Start();
+      if (download_) StartDownload();
       return;
     case Session::STATE_RECEIVEDACCEPT:
     case Session::STATE_INPROGRESS:
@@ -233,14 +236,20 @@ void FileShareSession::OnInitiate() {
     std::string& name = items_.local_manifest.item(index).name;
     name = MakeLocalName(name);
   }
-  // The temporary folder is everybody's, and what arrives is the user's business alone.
-  if (items_.local_folder.empty()) {
-    base::Pathname temporary;
-    base::Filesystem::GetPrivateTemporaryFolder(&temporary);
-    items_.local_folder = temporary.pathname();
-  }
   offered_ = true;
   SetState(FS_OFFER);
+}
+
+// The temporary folder is everybody's, and what arrives is the user's business alone. The folder of
+// ours in it is chosen only now, right before the first item is written there, so that an offer
+// makes none, and nobody has the time to swap it.
+void FileShareSession::StartDownload() {
+  if (items_.local_folder.empty()) {
+    base::Pathname temporary;
+    if (!base::Filesystem::GetPrivateTemporaryFolder(&temporary)) return Fail(FSE_FILE);
+    items_.local_folder = temporary.pathname();
+  }
+  download_->Start();
 }
 
 // The end of a transfer. The receiver decides whether it is complete, and says so with a
@@ -248,7 +257,9 @@ void FileShareSession::OnInitiate() {
 // "terminate" after every item has gone out means the same. Either side fails a transfer in which a
 // folder lacks entries, even when every item has been saved; the receiver's note names them.
 
-// The peer has rejected the offer, or ended the session.
+// The peer has rejected the offer, or ended the session. `complete` holds only for a sender in
+// FS_TRANSFER (ServedEverything), and a sender made its server in Share, which lives as long as
+// this object: so server_ is there to ask.
 void FileShareSession::OnPeerEnded(const XmlElements& elements, bool complete) {
   if (IsFinal(state_)) return;
   note_ = ReadNote(elements);
@@ -266,7 +277,7 @@ void FileShareSession::OnSessionTerminating(Session* /*session*/) {
 }
 
 // A receiver that knows of omissions would not have said this. It ends the session itself, when it
-// no longer relays anything to us.
+// no longer relays anything to us. Only a sender gets here, so server_ is there.
 void FileShareSession::OnPeerComplete() {
   if (FailForOmissions(server_->left_out())) return;
   SetState(FS_COMPLETE, Ending::kStayOpen);

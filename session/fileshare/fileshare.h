@@ -23,6 +23,23 @@
 // listener, and ends the session. A sender leaves that to the receiver after a "complete", and the
 // receiver keeps the session while it still relays a program of this machine to the sender. The
 // first error stays.
+//
+// Four flags go beside the state, each set once and never cleared, all on the signaling thread:
+//
+//   offered_           set    the offer reaches FS_OFFER. Only then is there a manifest to show:
+//                             one cancelled unseen in OnInitiate never gets there
+//   closed_            set    Close has run: the server, the download and the local listener are
+//                             closed, and the peer's info messages, a local program's connection
+//                             and a cancel of ours are no longer taken or sent. Every final
+//                             state closes, except where it is reached with Ending::kStayOpen (a
+//                             sender after "complete", a receiver that still relays): such a
+//                             transfer is final but open until the session ends, or the relays
+//                             are idle. So IsFinal(state_) says that the transfer has ended, and
+//                             closed_ that its traffic has
+//   local_cancel_      set    Decline or Cancel: the end of the session that follows is ours, so
+//                             it ends in FS_LOCAL_CANCEL rather than FS_REMOTE_CANCEL
+//   cancel_announced_  set    either side has sent the cancel that goes before a "terminate", so
+//                             that no second one goes out
 
 #pragma once
 
@@ -137,6 +154,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
 
   void OnSessionState(Session* session, Session::State state);
   void OnInitiate();
+  void StartDownload();
   void OnPeerEnded(const XmlElements& elements, bool complete);
   bool ServedEverything() const;
   void OnSessionTerminating(Session* session);

@@ -15,6 +15,11 @@ using base::Filesystem;
 using base::Pathname;
 using base::StreamResult;
 
+// Entries that take no bytes are bounded too: each would cost an inode for half a kilobyte on the
+// wire. An honest folder has far fewer than this, besides one for each block of its bytes.
+constexpr uint64_t kEntriesOfAnyFolder = 65'536;
+constexpr uint32_t kBytesPerEntry = 512;
+
 // A file is appended to. One that has to start over is written beside the old one, and takes its
 // place only when it is whole.
 class FileTarget final : public ItemTarget {
@@ -24,7 +29,7 @@ class FileTarget final : public ItemTarget {
   ~FileTarget() override { Attach(nullptr); }
 
   // What is resumed must be a file of its own: through a link, or a second name, it would be
-  // somebody else's.
+  // somebody else's, as it is when another user owns it. Such a file fails the item, and stays.
   bool OpenFile() {
     const std::optional<base::FileInfo> info =
         Filesystem::GetFileInfo(path_, base::Links::kDoNotFollow);
@@ -59,10 +64,10 @@ class FileTarget final : public ItemTarget {
 
  private:
   static bool IsPlainFile(const std::optional<base::FileInfo>& info) {
-    return info && info->kind == base::FileKind::kFile && info->link_count == 1;
+    return info && info->kind == base::FileKind::kFile && info->link_count == 1 && info->own;
   }
 
-  // Nor is a link, or a second name, that was put in place since the look.
+  // Nor is a link, a second name or another user's file that was put in place since the look.
   bool WriteTo(const Pathname& path) {
     auto file = std::make_unique<base::FileStream>();
     if (!file->Open(path.pathname(), "ab+n") || !IsPlainFile(file->GetInfo())) return false;
@@ -114,6 +119,7 @@ class FolderTarget final : public ItemTarget {
     archive->RenameTopFolder(name_, local_name_);
     archive->AddFilter(local_name_ + '/');
     archive->set_listing(listing_);
+    archive->set_entry_limit(kEntriesOfAnyFolder + size_ / kBytesPerEntry);
     if (!archive->Open(path(), /*read=*/false)) return false;
     archive->SignalNextEntry.Connect(this, &FolderTarget::OnNextEntry);
     archive_ = archive.get();

@@ -1,17 +1,32 @@
 // Where one received item lands: the stream that takes the body of its answer, and the move to its
 // final name. It is the HTTP client's document while the item arrives.
 //
-// The download takes it through one request, in this order:
+// The download takes it through one request, in this order. Each step is asked for by
+// share_download.cc, in the function named, and done in item_target.cc unless it says otherwise:
 //
-//   Open          a file resumes what lies at its chosen path, or gets a new one; a folder lists
-//                 the files that it holds already, and opens its archive
-//   DescribeHeld  the request asks for the rest of a file, or lists what a folder holds, so that
-//                 its archive brings only what the folder lacks
-//   BeginBody     where the sender ignored that and sends everything, a file starts over beside
-//                 the old one, and a folder forgets its listing and opens its archive anew
-//   Write         the body, up to the offered size
-//   EndBody       the item is whole, and on the disk
-//   Save          it gets its name, or a numbered one beside what stands there
+//   step          asked in                    what it does, and where
+//   Open          NextDownload                a file resumes what lies at its chosen path, or gets
+//                                             a new one; a folder lists the files that it holds
+//                                             already (file_listing.cc), and opens its archive
+//                                             (http/tar_stream.cc)
+//   DescribeHeld  Request                     the request asks for the rest of a file, or lists
+//                                             what a folder holds, so that its archive brings only
+//                                             what the folder lacks
+//   BeginBody     OnHttpClientHeaderComplete  where the sender ignored that and sends everything, a
+//                                             file starts over beside the old one
+//                                             (base/io/file_replacement.cc), and a folder forgets
+//                                             its listing and opens its archive anew
+//   Write         (the HTTP client, as its    the body, up to the offered size. A folder's goes
+//                 document)                   through http/tar_unpacker.cc, which reads its blocks,
+//                                             to http/tar_target.cc, which decides where each of
+//                                             its files goes
+//   EndBody       OnHttpClientComplete        the item is whole, and on the disk
+//   Save          OnHttpClientComplete        it gets its name, or a numbered one beside what
+//                                             stands there; a file that started over takes the old
+//                                             one's place (base/io/file_replacement.cc)
+//
+// fileshare.cc starts the download, after choosing a folder in the temporary one where the host
+// named none, and hears from it when the last item is saved.
 //
 // An item is saved only when it is whole, and no failure shortens or deletes what was there before.
 // What has arrived stays where it is, for a later transfer to resume. Inside a folder that is

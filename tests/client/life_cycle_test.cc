@@ -269,6 +269,53 @@ TEST_F(LifeCycleTest, ADocumentTypeEndsTheStreamFromTheFirstHeaderOn) {
   }
 }
 
+// In UTF-16 the bytes of one character can look like the end of a tag, so the stream must be UTF-8
+// from its first byte on, after TLS as before. A server that goes on undisturbed ends with a
+// stream error.
+TEST_F(LifeCycleTest, AStreamInAnyEncodingButUtf8EndsAsMalformedXml) {
+  const LoginScript good;
+  const auto utf16 = [](std::string_view ascii, bool big_endian) {
+    std::string encoded;
+    for (const char c : ascii) {
+      encoded.append(big_endian ? std::string{'\0', c} : std::string{c, '\0'});
+    }
+    return encoded;
+  };
+  const std::string stream = good.header + good.features + StreamError("conflict");
+  const std::string declared =
+      ReplaceAll(stream, "<?xml version='1.0'?>", "<?xml version='1.0' encoding='UTF-16'?>");
+  const struct {
+    const char* name;
+    std::string LoginScript::*step;
+    std::string says;
+  } kCases[] = {
+      {"little-endian with a mark", &LoginScript::header, "\xFF\xFE" + utf16(stream, false)},
+      {"big-endian with a mark", &LoginScript::header, "\xFE\xFF" + utf16(stream, true)},
+      {"little-endian without a mark", &LoginScript::header, utf16(stream, false)},
+      {"declared, big-endian", &LoginScript::header, utf16(declared, true)},
+      {"declared in ASCII", &LoginScript::header,
+       ReplaceAll(stream, "<?xml version='1.0'?>", "<?xml version='1.0' encoding='ISO-8859-1'?>")},
+      {"after TLS", &LoginScript::handshake,
+       FakeTls::kAccept + ("\xFF\xFE" + utf16(stream, false))},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LoginScript script;
+    script.*c.step = c.says;
+    if (c.step == &LoginScript::header) script.features.clear();
+    server_.SetScript(script);
+    ASSERT_EQ(Login(), 0);
+    EXPECT_EQ(Describe(host_.Next()), "failure 0x19");
+    EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 6");
+    EXPECT_THAT(server_.login_transcript(), Not(Contains(HasSubstr("<auth"))));
+  }
+
+  LoginScript marked;
+  marked.header = "\xEF\xBB\xBF" + good.header;
+  server_.SetScript(marked);
+  GoOnline();
+}
+
 TEST_F(LifeCycleTest, AMessageBehindALongTagIsDeliveredWithItsLastByte) {
   GoOnline();
   std::string value;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/io/filesystem.h"
+#include "base/text/utf.h"
 #include "http/tar_format.h"
 #include "tests/support/byte_pattern.h"
 #include "tests/support/captured_log.h"
@@ -275,6 +276,17 @@ TEST_F(TarStreamTest, TheListOfOmissionsIsBoundedAndFitToShow) {
   const TarOmissions decoded = TarOmissions::Decode(omissions.Encode());
   EXPECT_EQ(decoded.paths(), omissions.paths());
   EXPECT_TRUE(decoded.more());
+
+  // Each byte that is no UTF-8 grows to three, and the list must still fit what a receiver reads.
+  TarOmissions invalid;
+  for (int i = 0; i <= 100; ++i) invalid.Add(std::string(TarOmissions::kMaxPathLength, '\xff'));
+  EXPECT_TRUE(Unpack(test::TarEntry(":left-out", invalid.Encode()) + TarEnd()));
+  EXPECT_EQ(left_out.paths().size(), TarOmissions::kMaxPaths);
+  EXPECT_TRUE(left_out.more());
+  for (const std::string& path : left_out.paths()) {
+    EXPECT_LE(path.size(), TarOmissions::kMaxPathLength);
+    EXPECT_TRUE(IsValidUtf8(path));
+  }
 
   // What a peer sends is read only so far, and does not count as a file.
   std::string record;

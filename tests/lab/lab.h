@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ void Enter(char** argv);
 
 // Makes a name resolve, on every host. Names that were not added fail at once.
 void AddHostName(const std::string& name, const std::string& ip = kServerIp);
+
+// A user other than the one that runs the lab, to own files in it. There is one only where root
+// started the lab: a user namespace of anybody else's maps no second user.
+// Its id, as a uid_t. Windows programs of the lab know no such user.
+std::optional<uint32_t> OtherUser();
 
 // A port that no other server of this process was given.
 uint16_t NewPort();

@@ -22,6 +22,12 @@ using ::testing::StartsWith;
 using Error = XmppEngine::Error;
 using State = XmppEngine::State;
 
+std::string Repeat(std::string_view text, int count) {
+  std::string repeated;
+  while (count-- > 0) repeated += text;
+  return repeated;
+}
+
 XmlElement Stanza(const std::string& text) {
   return *XmlElement::ForStr("<s xmlns='jabber:client'>" + text + "</s>")->FirstElement();
 }
@@ -343,17 +349,63 @@ TEST_F(EngineTest, ATooDeepStanzaIsDroppedAndTheStreamGoesOn) {
   EXPECT_THAT(events, ElementsAre("got 128", "got 2"));
 }
 
-// The parser keeps some hundred bytes for each open element: the few bytes of a tag that opens
-// another level would otherwise cost fifty times as much, up to the whole 16 MiB of a stanza.
-TEST_F(EngineTest, AStanzaNestedBeyondAnyNeedEndsTheStream) {
+// A tree takes some hundred bytes for each element, attribute or text node, which a few bytes can
+// make. Any stranger can have a stanza delivered, so one whose tree would outgrow it is dropped as
+// one nested too deeply is; stanzas as large of everyday shapes are not.
+TEST_F(EngineTest, AStanzaWhoseTreeWouldOutgrowItIsDroppedAndTheStreamGoesOn) {
   LogIn();
-  Add("got", HandlerLevel::kAll, true);
-  std::string opened = "<message>";
-  while (opened.size() < (4 << 20)) opened += "<a>";
-  for (size_t at = 0; at < opened.size(); at += 4096) engine->HandleInput(opened.substr(at, 4096));
-  engine->HandleInput("<message/>");
-  EXPECT_THAT(events, ElementsAre("close", "state 4"));
-  EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
+  Add("got ", HandlerLevel::kAll, true);
+  const struct {
+    const char* id;
+    const char* piece;
+  } kStanzas[] = {
+      {"empty", "<a/>"},
+      {"texts", "x<a/>"},
+      {"attributes", "<a b='' c=''/>"},
+      {"roster",
+       "<item jid='u1@example.org' name='U 1' subscription='both'><group>G</group></item>"},
+      {"form", "<field var='f'><value>1</value></field>"},
+      {"body", "<body>See you at eight, then.</body>"},
+  };
+  for (const auto& stanza : kStanzas) {
+    std::string text = "<iq type='result' id='" + std::string(stanza.id) + "'>";
+    while (text.size() < (3 << 20)) text += stanza.piece;
+    text += "</iq>";
+    for (size_t at = 0; at < text.size(); at += 4096) engine->HandleInput(text.substr(at, 4096));
+  }
+  engine->HandleInput("<message id='after'/>");
+  EXPECT_THAT(events, ElementsAre("got roster", "got form", "got body", "got after"));
+}
+
+// The parser keeps some hundred bytes for each open element, and for each namespace declared: the
+// few bytes of a tag that opens another level, or of a declaration, would otherwise cost fifty
+// times as much, up to the whole 16 MiB of a stanza.
+TEST_F(EngineTest, AStanzaNestedOrDeclaringBeyondAnyNeedEndsTheStream) {
+  const auto declarations = [](int count, const char* element) {
+    std::string text = "<" + std::string(element);
+    for (int i = 0; i < count; ++i) text += " xmlns:p" + std::to_string(i) + "='n'";
+    return text + ">";
+  };
+  const struct {
+    const char* name;
+    std::string opened;
+  } kCases[] = {
+      {"nested", Repeat("<a>", (4 << 20) / 3)},
+      {"declared on one element", declarations(256 * 1024 + 1, "a")},
+      {"declared all the way down", Repeat(declarations(8, "a"), 32 * 1024 + 1)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.LogIn();
+    const std::string opened = "<message>" + c.opened;
+    for (size_t at = 0; at < opened.size(); at += 4096) {
+      rig.engine->HandleInput(opened.substr(at, 4096));
+    }
+    rig.engine->HandleInput("<message/>");
+    EXPECT_THAT(rig.events, ElementsAre("close", "state 4"));
+    EXPECT_EQ(rig.engine->GetError(nullptr), Error::kXml);
+  }
 }
 
 TEST_F(EngineTest, OnlyASingleStanzaOver16MiBEndsTheStream) {
@@ -369,6 +421,33 @@ TEST_F(EngineTest, OnlyASingleStanzaOver16MiBEndsTheStream) {
   engine->HandleInput(message_of(kLimit + 1));
   EXPECT_THAT(events, ElementsAre("got", "got", "close", "state 4"));
   EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
+}
+
+// Expat keeps each name that its document has shown, and any stranger can send new ones, so now
+// and then the parser begins a new document for expat between two stanzas. The stream reads the
+// same, with the namespaces of its header, to its end.
+TEST_F(EngineTest, AStreamOfEverNewNamesReadsTheSameInEachNewDocument) {
+  LogIn();
+  std::vector<std::string> read;
+  Handler reader([&read](const XmlElement& stanza) {
+    const XmlElement& child = *stanza.FirstElement();
+    read.push_back(stanza.Name().Merged() + ' ' + stanza.Attr(QN_ID) + ' ' + child.Name().Merged() +
+                   ' ' + child.FirstAttr()->NextAttr()->Name().Merged());
+    return true;
+  });
+  engine->AddStanzaHandler(&reader, HandlerLevel::kAll);
+  std::string stream;
+  std::vector<std::string> sent;
+  for (int i = 0; i < 40'000; ++i) {
+    const std::string n = std::to_string(i);
+    stream += "<message id='" + n + "'><x" + n + " xmlns:p='urn:p' p:a" + n + "=''/></message>";
+    sent.push_back("jabber:client:message " + n + " jabber:client:x" + n + " urn:p:a" + n);
+  }
+  for (size_t at = 0; at < stream.size(); at += 1000) engine->HandleInput(stream.substr(at, 1000));
+  ASSERT_EQ(read.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(read[i], sent[i]);
+  engine->HandleInput("</stream:stream>");
+  EXPECT_EQ(engine->GetError(nullptr), Error::kDocumentClosed);
 }
 
 TEST(SaslTest, HandlersChooseOnlyWhatTheyShould) {

@@ -1,8 +1,15 @@
 // The element tree, its parser and its printer.
 
+#include <expat.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
+#include <regex>
+#include <set>
+
+#include "base/text/ascii.h"
 #include "xmpp/constants.h"
 #include "xmpp/xml_builder.h"
 #include "xmpp/xml_printer.h"
@@ -11,6 +18,7 @@ namespace xmpp {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace std::string_literals;
 
 constexpr QName kA{"", "a"};
 constexpr QName kB{"", "b"};
@@ -26,6 +34,39 @@ std::string Repeat(std::string_view text, int count) {
   std::string repeated;
   while (count-- > 0) repeated += text;
   return repeated;
+}
+
+std::string NameOf(std::string_view ns, std::string_view local) {
+  return ns.empty() ? std::string(local) : std::string(ns) + '|' + std::string(local);
+}
+
+// The names of a tree in document order, each attribute's after its element's, without the
+// declarations of namespaces.
+void CollectNames(const XmlElement& element, std::vector<std::string>& names) {
+  names.push_back(NameOf(element.Name().Namespace(), element.Name().LocalPart()));
+  for (const XmlAttr& attr : element.Attrs()) {
+    if (attr.Name() == QN_XMLNS || attr.Name().Namespace() == NS_XMLNS) continue;
+    names.push_back('@' + NameOf(attr.Name().Namespace(), attr.Name().LocalPart()));
+  }
+  for (const XmlElement& child : element.Elements()) CollectNames(child, names);
+}
+
+// The same names as expat reads them from `text`, itself resolving the prefixes; empty when the
+// text is not well-formed.
+std::vector<std::string> NamesAsExpatReadsThem(const std::string& text) {
+  std::vector<std::string> names;
+  const XML_Parser expat = XML_ParserCreateNS("UTF-8", '|');
+  XML_SetUserData(expat, &names);
+  XML_SetStartElementHandler(expat, [](void* data, const char* name, const char** attributes) {
+    auto& names = *static_cast<std::vector<std::string>*>(data);
+    names.emplace_back(name);
+    for (; *attributes; attributes += 2) names.push_back('@' + std::string(*attributes));
+  });
+  const bool parsed =
+      XML_Parse(expat, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(expat);
+  if (!parsed) names.clear();
+  return names;
 }
 
 TEST(XmlElementTest, FindsChildrenAmongTextAndOtherElements) {
@@ -127,7 +168,7 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
     std::vector<int> errors;
   };
   const struct {
-    const char* text;
+    std::string text;
     int error;
   } kCases[] = {
       {"<p:a/>", 2},
@@ -139,6 +180,12 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
       {"<?xml version='1.1'?><a/>", 2},
       {"<?xml version='1.0' standalone='no'?><a/>", 2},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", 19},
+      // What expat would read as UTF-16, whatever it was told: a byte order mark, or a zero.
+      {"\xFF\xFE<\0a\0/\0>\0"s, 19},
+      {"\xFE\xFF\0<\0a\0/\0>"s, 19},
+      {"<\0a\0/\0>\0"s, 19},
+      {"\0<\0a\0/\0>"s, 19},
+      {"\xEF\xBB\xBF\xFF\xFE<\0a\0/\0>\0"s, 4},
       {"", 3},
       {"<a>", 3},
       {"<a></b>", 7},
@@ -170,6 +217,22 @@ TEST(XmlParserTest, BuildsNoTreeDeeperThan128) {
   EXPECT_NE(XmlElement::ForStr(nested(128)), nullptr);
   EXPECT_EQ(XmlElement::ForStr(nested(129)), nullptr);
   EXPECT_EQ(XmlElement::ForStr(nested(100'000)), nullptr);
+}
+
+// Honest documents take some times their bytes as a tree; one that takes far more is not built.
+TEST(XmlParserTest, BuildsNoTreeThatOutgrowsItsText) {
+  const auto sized = [](std::string_view item) {
+    return "<r>" + Repeat(item, static_cast<int>((2 << 20) / item.size())) + "</r>";
+  };
+  EXPECT_EQ(XmlElement::ForStr(sized("<a/>")), nullptr);
+  EXPECT_EQ(XmlElement::ForStr(sized("x<a/>")), nullptr);
+  EXPECT_EQ(XmlElement::ForStr(sized("<a b=''/>")), nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("<field var='f'><value>1</value></field>")), nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("<item jid='u1@example.org' name='U 1'><group>G</group>"
+                                     "</item>")),
+            nullptr);
+  EXPECT_NE(XmlElement::ForStr(sized("a&amp;<![CDATA[b]]><!-- c -->")), nullptr);
+  EXPECT_NE(XmlElement::ForStr("<r>" + Repeat("<a/>", 1000) + "</r>"), nullptr);
 }
 
 TEST(XmlPrinterTest, DeclaresWhatIsNotInForce) {
@@ -247,6 +310,180 @@ TEST(XmlPrinterTest, ReservedNamesAreReadAndPrintedAsNamespacesAllow) {
     ASSERT_TRUE(element) << c.first;
     EXPECT_EQ(element->Str(), c.second);
   }
+}
+
+// Wherever prefixes are made, however they collide with those declared, each binds the namespace
+// of its names, and none is reserved.
+TEST(XmlPrinterTest, MadePrefixesBindTheirNamespacesAndNoneIsReserved) {
+  const auto numbered = [](const char* stem, int number) { return stem + std::to_string(number); };
+  std::deque<std::pair<std::string, XmlElement>> cases;
+  const auto add = [&cases](const char* name, const QName& root) -> XmlElement& {
+    return cases.emplace_back(name, XmlElement(root)).second;
+  };
+
+  // The stems of these namespaces are all "s".
+  add("nested, one stem", {"urn:a:s", "e"})
+      .AddChild({"urn:b:s", "e"})
+      .AddChild({"urn:c:s", "e"})
+      .AddAttr({"urn:a:s", "x"}, "");
+  XmlElement& taken = add("a declared prefix that would be made", {"urn:a:s", "e"});
+  taken.AddAttr({NS_XMLNS, "s2"}, "urn:other").AddAttr({"urn:other", "x"}, "");
+  taken.AddAttr({"urn:b:s", "y"}, "").AddAttr({"urn:c:s", "z"}, "");
+  taken.AddChild({"urn:d:s", "e"}).AddAttr({"urn:b:s", "y"}, "");
+  XmlElement& child = add("a made prefix declared again below", {"urn:a:s", "p"})
+                          .AddChild({"urn:x", "c"})
+                          .AddAttr({NS_XMLNS, "s"}, "urn:x")
+                          .AddAttr({"urn:a:s", "y"}, "");
+  child.AddChild({"urn:a:s", "g"}).AddAttr({"urn:x", "h"}, "");
+  XmlElement& reserved = add("reserved prefixes declared", {"x:q", "q"});
+  reserved.AddAttr(QN_XMLNS, "x:q").AddAttr({NS_XMLNS, "xml"}, NS_XML).AddAttr(QN_XML_LANG, "en");
+  for (int i = 0; i < 50; ++i) {
+    reserved.AddAttr({NS_XMLNS, numbered("xmlp", i)}, numbered("urn:s:", i))
+        .AddAttr({numbered("urn:s:", i), "a"}, "");
+  }
+  XmlElement& siblings = add("siblings", {"urn:r:s", "r"});
+  siblings.AddChild({"urn:a:s", "c"}).AddAttr({"urn:b:s", "x"}, "").AddAttr({"urn:c:s", "y"}, "");
+  siblings.AddChild({"urn:b:s", "c"}).AddAttr({"urn:d:s", "x"}, "");
+  siblings.AddChild({"urn:c:s", "c"});
+  add("taken where printed", {"urn:z:s", "e"})
+      .AddAttr({"urn:q:s", "k"}, "")
+      .AddAttr({NS_CLIENT, "k"}, "");
+  add("stems that would be reserved", {"urn:xmlthing", "e"})
+      .AddAttr({"urn:XMLa:1", "k"}, "")
+      .AddChild({"urn:Xmlb", "e"});
+
+  const std::string_view in_force[] = {"s", "urn:q:s", "s2", "urn:p", "", NS_CLIENT};
+  const std::string around =
+      R"(<w xmlns:s="urn:q:s" xmlns:s2="urn:p" xmlns=")" + std::string(NS_CLIENT) + R"(">)";
+  const std::regex declaration(R"( xmlns:([^=]*)=)");
+  for (const auto& [name, element] : cases) {
+    SCOPED_TRACE(name);
+    std::string printed;
+    element.Print(printed, in_force);
+    std::vector<std::string> names = {NameOf(NS_CLIENT, "w")};
+    CollectNames(element, names);
+    EXPECT_EQ(NamesAsExpatReadsThem(around + printed + "</w>"), names) << printed;
+
+    std::set<std::string> declared;
+    for (const XmlAttr& attr : element.Attrs()) {
+      if (attr.Name().Namespace() == NS_XMLNS) declared.emplace(attr.Name().LocalPart());
+    }
+    for (auto it = std::sregex_iterator(printed.begin(), printed.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+      const std::string prefix = (*it)[1];
+      if (base::StartsWithIgnoreCase(prefix, "xml")) {
+        EXPECT_TRUE(declared.contains(prefix)) << prefix;
+      }
+    }
+  }
+}
+
+// The declarations read one by one, newest first, by the rules of namespaces.
+class ScannedDeclarations {
+ public:
+  void PushFrame() { frames_.push_back(pairs_.size()); }
+  void PopFrame() {
+    if (frames_.empty()) return;
+    pairs_.resize(std::min(pairs_.size(), frames_.back()));
+    frames_.pop_back();
+  }
+  void Add(const std::string& prefix, const std::string& ns) { pairs_.emplace_back(prefix, ns); }
+  void Remove() {
+    if (!pairs_.empty()) pairs_.pop_back();
+  }
+
+  std::optional<std::string> Declared(const std::string& prefix) const {
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+      if (it->first == prefix) return it->second;
+    }
+    if (prefix.empty()) return "";
+    return std::nullopt;
+  }
+  std::optional<std::string> Ns(const std::string& prefix) const {
+    if (prefix == "xml") return NS_XML;
+    if (prefix == "xmlns") return NS_XMLNS;
+    if (base::StartsWithIgnoreCase(prefix, "xml")) return std::nullopt;
+    return Declared(prefix);
+  }
+  std::optional<std::string> Prefix(const std::string& ns, bool is_attribute) const {
+    if (ns == NS_XML) return "xml";
+    if (ns == NS_XMLNS) return "xmlns";
+    if (is_attribute ? ns.empty() : Ns("") == ns) return "";
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+      if (it->second == ns && !it->first.empty() && Ns(it->first) == ns) return it->first;
+    }
+    return std::nullopt;
+  }
+  size_t size() const { return pairs_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  std::vector<size_t> frames_;
+};
+
+// Beyond a few declarations the stack looks them up through an index, which must find what the
+// scan finds after any sequence of changes: as the index is built and dropped, as declarations
+// hide and reveal one another, and as prefixes are made among them.
+TEST(XmlnsStackTest, TheIndexFindsWhatAScanFinds) {
+  const std::vector<std::string> kPrefixes = {"",  "a",  "b",  "c",   "d",     "e",
+                                              "s", "s2", "ns", "xml", "xmlns", "XMLp"};
+  const std::vector<std::string> kNamespaces = {"n1", "n2", "n3", "urn:a:s", "urn:b:s", NS_XML};
+  std::set<std::string> prefixes(kPrefixes.begin(), kPrefixes.end());
+  std::mt19937 random(2024);
+  const auto pick = [&random](const auto& from) { return from[random() % from.size()]; };
+
+  XmlnsStack stack;
+  ScannedDeclarations scanned;
+  size_t largest = 0;
+  int emptied = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const unsigned roll = random() % 100;
+    // The stack grows to some hundred declarations, and shrinks to none, by turns.
+    const bool shrinking = (step / 800) % 2 == 1;
+    if (roll < (shrinking ? 20u : 45u)) {
+      const std::string prefix = pick(kPrefixes);
+      const std::string ns = prefix.empty() && roll % 5 == 0 ? "" : pick(kNamespaces);
+      stack.AddXmlns(prefix, ns);
+      scanned.Add(prefix, ns);
+    } else if (roll < 55) {
+      stack.RemoveXmlns();
+      scanned.Remove();
+    } else if (roll < 70) {
+      stack.PushFrame();
+      scanned.PushFrame();
+    } else if (roll < (shrinking ? 95u : 82u)) {
+      stack.PopFrame();
+      scanned.PopFrame();
+    } else {
+      const std::string ns = pick(kNamespaces);
+      const bool is_attribute = roll % 2 == 0;
+      const std::optional<std::string> in_force = scanned.Prefix(ns, is_attribute);
+      const std::optional<std::string_view> made = stack.AddNewPrefix(ns, is_attribute);
+      ASSERT_EQ(made.has_value(), !in_force) << step;
+      if (made) {
+        const std::string prefix(*made);
+        ASSERT_FALSE(prefix.empty() || base::StartsWithIgnoreCase(prefix, "xml")) << prefix;
+        ASSERT_EQ(scanned.Declared(prefix), std::nullopt) << prefix;
+        scanned.Add(prefix, ns);
+        prefixes.insert(prefix);
+      }
+    }
+    ASSERT_EQ(stack.declarations().size(), scanned.size()) << step;
+    if (scanned.size() == 0 && largest > 16) ++emptied;
+    largest = std::max(largest, scanned.size());
+    for (const std::string& prefix : prefixes) {
+      ASSERT_EQ(stack.NsForPrefix(prefix), scanned.Ns(prefix)) << step << ' ' << prefix;
+      ASSERT_EQ(stack.DeclaredNs(prefix), scanned.Declared(prefix)) << step << ' ' << prefix;
+    }
+    for (const std::string& ns : kNamespaces) {
+      for (const bool is_attribute : {false, true}) {
+        ASSERT_EQ(stack.PrefixForNs(ns, is_attribute), scanned.Prefix(ns, is_attribute))
+            << step << ' ' << ns << ' ' << is_attribute;
+      }
+    }
+  }
+  EXPECT_GT(largest, 100u);
+  EXPECT_GT(emptied, 0);
 }
 
 TEST(XmlPrinterTest, SuggestsPrefixes) {

@@ -95,8 +95,9 @@ TEST_F(LogTest, RecordsOfSeveralThreadsStayWhole) {
             std::vector<std::string>(4 * kRecordsEach, "[000:000] one two"));
 }
 
-// Whatever a terminal or a viewer might take for a line break or a command, and every byte that is
-// no part of a well-formed character, is written as \xNN; other characters keep their bytes.
+// Whatever a terminal or a viewer might take for a line break or a command, or for an order in
+// which to show the text other than that of its bytes, and every byte that is no part of a
+// well-formed character, is written as \xNN; other characters keep their bytes.
 TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\n[000:000] Error(forged.cc:1): b", "a\\x0a[000:000] Error(forged.cc:1): b"},
@@ -105,6 +106,16 @@ TEST_F(LogTest, ControlCharactersCannotStartARecordOfTheirOwn) {
        "2K \xc2\x80",
        "\\xc2\\x85 \\xc2\\x9b2K \\xc2\\x80"},
       {"\xe2\x80\xa8\xe2\x80\xa9", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+      // The embeddings, overrides and isolates, their ends, and the marks.
+      {"a \xe2\x80\xae[000:000] Error(forged.cc:1)\xe2\x80\xac b",
+       "a \\xe2\\x80\\xae[000:000] Error(forged.cc:1)\\xe2\\x80\\xac b"},
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad", "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xad"},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+      {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},
+      // Their neighbours, the joiner that emoji need and a letter that is written leftwards.
+      {"\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8d\xd8\xa7",
+       "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8d\xd8\xa7"},
       {"\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80",
        "\xc3\xa9 \xc2\xa0 \xe2\x80\xa7 \xf0\x9f\x98\x80"},
       // A lax decoder reads each of these as a line break, or swallows what follows.
@@ -155,6 +166,17 @@ TEST_F(LogTest, AStreamTakesNoMoreThanItsCapacityAndSaysSoOnce) {
   EXPECT_LE(expected.size(), kCapacity);
   LOG(kError) << "later";
   EXPECT_EQ(Take(), "");
+
+  // Whatever room the last record leaves, the notice still fits, with its time stamp.
+  for (uint64_t capacity = 100; capacity < 200; ++capacity) {
+    LogMessage::LogToStream(&stream_, LogSeverity::kInfo, capacity);
+    for (int i = 0; i < 20; ++i) LOG(kInfo) << "record " << i;
+    const std::string text = Take();
+    EXPECT_THAT(text,
+                EndsWith("\n[000:000] The log is full: no further record is written to it.\n"))
+        << capacity;
+    EXPECT_LE(text.size(), capacity);
+  }
 }
 
 TEST(LogNamesTest, NameSeveritiesAndErrors) {

@@ -6,6 +6,7 @@
 #include "http/tar_stream.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace base {
@@ -89,6 +90,29 @@ TEST_F(TarLinksTest, TheProducerTakesOnlyFilesAndFoldersOfTheExactName) {
   EXPECT_EQ(
       test::ReadTree(folder.Text("copy/")),
       (FolderTree{{"a/", ""}, {"a/plain", "1"}, {"a/at 10:30", "3"}, {"a/back\\slash", "1"}}));
+}
+
+// Another user who could write into the folder may have left a file or a folder there: what is
+// written to it they could read or change. Theirs stays as it is, beside what arrives.
+TEST_F(TarLinksTest, NothingOfAnotherUserIsAppendedToReplacedOrEntered) {
+  if (!test::CanGiveAway()) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string theirs = folder.Write("root/theirs", "old");
+  ASSERT_TRUE(test::GiveAway(theirs, 0666));
+  fs::create_directory(folder.Text("root/their folder"));
+  ASSERT_TRUE(test::GiveAway(folder.Text("root/their folder"), 0777));
+
+  // No earlier attempt of ours, though it is no larger than the entry.
+  EXPECT_TRUE(Unpack(test::TarEntry("theirs", "newer")));
+  // Listed as held, so only the tail comes.
+  std::string tail = test::TarEntry("theirs", "oldnew");
+  tail.replace(512, 6, std::string("new\0\0\0", 6));
+  EXPECT_FALSE(Unpack(tail, {{"theirs", {.size = 3}}}));
+  EXPECT_FALSE(Unpack(test::TarEntry("their folder/f", "new")));
+  EXPECT_EQ(test::ReadTree(folder.Text("root/")),
+            (FolderTree{{"their folder/", ""}, {"theirs", "old"}, {"theirs(1)", "newer"}}));
+  struct stat status;
+  ASSERT_EQ(stat(theirs.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, test::kOtherUser);
 }
 
 // Permissions would not stop root, so the file goes after the folder has been listed.

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/text/utf.h"
 #include "tests/lab/transfer/transfers.h"
 
 namespace lab {
@@ -81,6 +82,18 @@ TEST_F(TransferTest, AFolderOfAwkwardNamesArrivesWhole) {
   Transfer transfer(pair.alice, pair.bob, MakeAwkwardFolder(outbox_ / "awkward"));
   transfer.Accept(inbox_);
   transfer.ExpectWhole();
+
+  // A name that is no text stays as it is on both disks, and reaches both hosts as UTF-8.
+  for (Peer* peer : {&pair.alice, &pair.bob}) {
+    SCOPED_TRACE(peer->jid());
+    std::vector<std::string> names;
+    while (const auto entry = peer->Take({"entry", transfer.key})) names.push_back(entry->at(0));
+    while (const auto progress = peer->Take({"progress", transfer.key})) {
+      names.push_back(progress->at(2));
+    }
+    EXPECT_THAT(names, testing::Contains(testing::EndsWith("\xEF\xBF\xBD")));
+    for (const std::string& name : names) EXPECT_TRUE(base::IsValidUtf8(name)) << name;
+  }
 }
 
 TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich) {
@@ -106,6 +119,28 @@ TEST_F(TransferTest, AFolderThatLacksEntriesIsNeverCompleteAndBothHostsHearWhich
   for (const char* path : {"link", "pipe"}) expected.erase(path);
   expected.erase(deep);
   EXPECT_EQ(Hashes(transfer.saved), expected);
+}
+
+// Each byte of a name that is no UTF-8 is shown as three, and the list must still fit its bound.
+constexpr size_t kTarMaxPath = 255;
+
+TEST_F(TransferTest, ALongListOfWhatIsLeftOutNamesAHundredAndSaysThereAreMore) {
+  PeerPair pair(Route::kDirect);
+  const fs::path folder = outbox_ / "lacking";
+  // A folder whose path the archive can hold, and a file in it whose path it cannot.
+  for (int i = 0; i <= 100; ++i) {
+    std::string parent = std::to_string(i);
+    parent.resize(kTarMaxPath - folder.filename().string().size() - 2, '\xff');
+    MakeFile(folder / parent / std::string(255, '\xff'), 1);
+  }
+  Transfer transfer(pair.alice, pair.bob, folder);
+  transfer.Accept(inbox_);
+  const Words end = transfer.EndOf(pair.bob);
+  EXPECT_THAT(end, ElementsAre("failure", "file", _));
+  const std::optional<std::set<std::string>> left_out = LeftOut(end.at(2));
+  ASSERT_TRUE(left_out);
+  EXPECT_EQ(left_out->size(), 101u);
+  EXPECT_TRUE(left_out->contains("..."));
 }
 
 TEST_F(TransferTest, ALongNameThatIsTakenIsNumberedWithinTheLimitOfAName) {

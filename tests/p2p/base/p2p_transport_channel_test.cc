@@ -166,6 +166,41 @@ TEST_F(ChannelTest, HoldsAFewDozenOfThePeersCandidatesAtATime) {
   EXPECT_EQ(Check(translated), "accepted");
 }
 
+// A newer generation of candidates makes the older ones give way, but their connections live on
+// until they fail, and our own newer ports pair with the peer's candidates again. Neither the peer
+// that steps its generation with every candidate nor the one that never answers, so that we gather
+// again every twenty seconds, gains a connection for each; and one that answers still finds a path.
+TEST_F(ChannelTest, NeitherSideStepsItsGenerationIntoEndlessConnections) {
+  constexpr size_t kFew = 256;
+  uint32_t generation = 0;
+  for (; generation < 1'000; ++generation) {
+    Candidate candidate = CandidateAt({"10.0.0.2", static_cast<int>(3000 + generation)});
+    candidate.generation = generation;
+    channel_.OnCandidate(candidate);
+  }
+  // Not even for a moment, since each costs every later candidate a look.
+  EXPECT_LE(channel_.connections().size(), kFew);
+
+  --generation;
+  for (int port = 5000; port < 5063; ++port) {
+    Candidate candidate = CandidateAt({"10.0.0.2", port});
+    candidate.generation = generation;
+    channel_.OnCandidate(candidate);
+  }
+  sim_.RunFor(400'000);
+  EXPECT_GE(offered_.back().generation, 20u);
+  EXPECT_LE(channel_.connections().size(), kFew);
+
+  Peer& answering = peers_.try_emplace(6000, 6000).first->second;
+  Candidate candidate = CandidateAt(answering.far.address());
+  candidate.generation = generation + 1;
+  channel_.OnCandidate(candidate);
+  // One check goes out at a time, so its first waits for a round of them at most.
+  RunFor(kFew * 480 + 5'000);
+  ASSERT_TRUE(channel_.writable());
+  EXPECT_EQ(channel_.best_connection()->remote_candidate().address, answering.far.address());
+}
+
 TEST_F(ChannelTest, APortOfAnOlderGenerationStillAdmitsThePeer) {
   AddPeer(2000, 1, /*delay_ms=*/-1);
   sim_.RunFor(22'000);

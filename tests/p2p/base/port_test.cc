@@ -464,6 +464,33 @@ TEST_F(TcpPortTest, ACallerThatBroughtACheckOutlastsStrangers) {
   }
 }
 
+// Whoever sees a check on the path knows the port's user name too. Sockets whose checks no
+// connection takes within half a minute are not the peer's, and give way in the end.
+TEST_F(TcpPortTest, ACheckThatNoConnectionTakesKeepsItsPlaceOnlySoLong) {
+  const size_t before = sim_.network().open_sockets();
+  std::vector<std::unique_ptr<base::AsyncPacketSocket>> callers;
+  size_t dropped = 0;
+  const auto call_and_check = [&] {
+    callers.push_back(Call(*port_, &dropped));
+    const std::string ping = PingFor(port_->username_fragment());
+    callers.back()->Send(ping.data(), ping.size());
+    sim_.RunFor(0);
+  };
+  for (int count = 0; count < 16; ++count) call_and_check();
+  sim_.RunFor(29'000);
+  call_and_check();
+  EXPECT_EQ(dropped, 1u);
+
+  sim_.RunFor(2'000);
+  EXPECT_EQ(dropped, 17u);
+  EXPECT_EQ(sim_.network().open_sockets(), before + callers.size());
+  call_and_check();
+  EXPECT_EQ(dropped, 17u);
+  const base::SocketAddress address = callers.back()->GetLocalAddress();
+  port_->CreateConnection(CandidateAt(address, "tcp"), CandidateOrigin::kThisPort);
+  EXPECT_EQ(port_->SendTo("data", address, PacketKind::kPayload), 4);
+}
+
 TEST_F(TcpPortTest, OffersNothingWhenItCannotBind) {
   TCPPort port(sim_.thread(), nullptr, &network_, port_->candidates().at(0).address);
   bool failed = false;

@@ -170,8 +170,10 @@ TEST_P(PseudoTcpNetworkTest, RecordsStayFewWhilePacketsKeepComing) {
 }
 
 // A stranger on the path sends one-byte segments two bytes apart beyond a gap, and then one of them
-// again and again. Each asks for an acknowledgement at once, and gets no more than one datagram.
-TEST_P(PseudoTcpNetworkTest, AnswersEachSegmentWithOneDatagramAtMost) {
+// again and again. Each asks for an acknowledgement at once, and gets no more than one datagram,
+// which is no larger than the segment, or where that is too short, than a report of the one range
+// nearest the gap.
+TEST_P(PseudoTcpNetworkTest, AnswersEachSegmentWithOneDatagramOfItsSizeAtMost) {
   test::Simulation simulation;
   simulation.network().default_path() = {.delay_ms = 20, .mtu = test::PseudoTcpLink::kMtu};
   test::PseudoTcpLink link(&simulation, GetParam());
@@ -211,7 +213,8 @@ TEST_P(PseudoTcpNetworkTest, AnswersEachSegmentWithOneDatagramAtMost) {
   simulation.RunFor(1000);
   // A few more for the link's own timers.
   EXPECT_LE(answers, kScattered + kRepeats + 10) << answer_bytes << " bytes";
-  EXPECT_LE(answer_bytes, answers * test::PseudoTcpLink::kMtu);
+  constexpr int64_t kOneRangeReport = p2p::Segment::kHeaderSize + 19 + 8;
+  EXPECT_LE(answer_bytes, answers * kOneRangeReport);
 }
 
 }  // namespace

@@ -410,10 +410,11 @@ TEST_F(PseudoTcpEsackTest, ReportsItsReasonAndWhatItHolds) {
   Feed({.seq = 0, .timestamp = 7100});
   EXPECT_THAT(Sent(),
               ElementsAre(Words({0, 1, 1, 0x2BDFF, now, 0}) + "\xFE\1\1" + Words({0, 7100, now})));
-  Feed({.seq = 20, .payload = "xyz"});
+  Feed({.seq = 60, .payload = "xyz"});
   Feed({.seq = 5, .payload = "ef"});
-  Feed({.seq = 7, .timestamp = 7200, .payload = "g"});
-  EXPECT_EQ(Last().payload, "\xFE\1\6" + Words({7, 7200, now, 1, 5, 3, 20, 3}));
+  // Long enough for an answer of two ranges.
+  Feed({.seq = 7, .timestamp = 7200, .payload = std::string(35, 'g')});
+  EXPECT_EQ(Last().payload, "\xFE\1\6" + Words({7, 7200, now, 1, 5, 37, 60, 3}));
 
   const std::pair<Wire, int> reasons[] = {
       {{.payload = "a"}, 4}, {{.payload = "a"}, 2}, {{.payload = "ab"}, 4}, {{.seq = 9}, 5}};
@@ -424,22 +425,45 @@ TEST_F(PseudoTcpEsackTest, ReportsItsReasonAndWhatItHolds) {
   }
 }
 
-// However many ranges are held, a segment is answered with one datagram, of those nearest the gap.
-TEST_F(PseudoTcpEsackTest, ReportsTheRangesNearestTheGapThatFitOneDatagram) {
+// However many ranges are held, a segment is answered with one datagram, of those nearest the gap,
+// and no larger than the segment unless that is too short for the nearest range: a stranger's
+// small segments would otherwise bring back up to a kilobyte each.
+TEST_F(PseudoTcpEsackTest, AnswersWithTheRangesNearestTheGapThatFitWhatItAnswers) {
   Open();
   Scatter(300);
+  Sent();
+  Feed({.seq = 1000, .timestamp = 7100, .payload = std::string(kMss, 'x')});
   ASSERT_THAT(sent_, SizeIs(1));
   EXPECT_THAT(sent_[0], SizeIs(24 + 19 + 108 * 8));
   EXPECT_EQ(Last().payload.substr(0, 35),
-            "\xFE\1\6"s + Words({601, 7000, clock_.Now(), 1, 3, 1, 5, 1}));
+            "\xFE\1\6"s + Words({1000, 7100, clock_.Now(), 1, 3, 1, 5, 1}));
   EXPECT_EQ(Last().payload.substr(19 + 107 * 8), Words({3 + 2 * 107, 1}));
+
+  const std::pair<Wire, size_t> answers[] = {
+      {{.seq = 2000, .payload = std::string(100, 'x')}, 10},
+      {{.seq = 3000, .payload = "x"}, 1},
+      {{.seq = 4000}, 1},
+      {{.seq = 3, .payload = "x"}, 1},
+      {{.seq = 0}, 1},
+      {{.seq = 5000, .flags = 2, .payload = "\xFE\1\5"s + Words({0, 0, 0})}, 1},
+  };
+  for (const auto& [wire, ranges] : answers) {
+    Sent();
+    Feed(wire);
+    ASSERT_THAT(sent_, SizeIs(1)) << wire.seq;
+    EXPECT_EQ(sent_[0].size(), 24 + 19 + ranges * 8) << wire.seq;
+    EXPECT_EQ(Last().payload.substr(15, 12), Words({1, 3, 1})) << wire.seq;
+  }
 }
 
 TEST_F(PseudoTcpEsackTest, AReportThatIsTooLargeIsCutToThePath) {
   Open();
-  largest_packet_ = 268;
   Scatter(30);
-  EXPECT_THAT(Sent(), ElementsAre(SizeIs(24 + 19 + 20 * 8)));
+  largest_packet_ = 268;
+  Sent();
+  Feed({.seq = 1000, .payload = std::string(kMss, 'x')});
+  ASSERT_THAT(sent_, SizeIs(1));
+  EXPECT_EQ(sent_[0].size(), 24 + 19 + 20 * 8);
 }
 
 TEST_F(PseudoTcpEsackTest, MendsEveryHoleBelowTheLastRangeOnceInTwoRoundTrips) {

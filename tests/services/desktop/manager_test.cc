@@ -22,6 +22,7 @@ namespace services {
 namespace {
 
 using p2p::P2pTrans;
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -182,6 +183,24 @@ TEST_F(ManagerTest, EventsReachTheHostUnderItsOwnCodes) {
   Receive(offered, "terminate", "");
   EXPECT_THAT(server_sink_.Take(), ElementsAre("5 busy", "6", "8 hi", "7"));
   EXPECT_THAT(viewer_sink_.Take(), ElementsAre("5 busy", "6", "8 hi", "7"));
+}
+
+// A request that neither manager shows the host could wait for ever, and would keep the peer's
+// later requests out: it is refused on sight.
+TEST_F(ManagerTest, ARequestThatNoManagerShowsIsRefusedAtOnce) {
+  InitBoth();
+  const std::string untyped = std::string("<description xmlns='") + p2p::NS_TUNNEL + "'/>";
+  for (int number = 1; number <= 10; ++number) {
+    Receive({kBob, std::to_string(number)}, "initiate", untyped);
+    EXPECT_THAT(Sent(), Contains(AllOf(HasSubstr(R"(type="reject")"),
+                                       HasSubstr(" id=\"" + std::to_string(number) + '"'))));
+  }
+  Receive({kBob, "1"}, "info", std::string("<vncmsg xmlns='") + NS_RDC + "'>hi</vncmsg>");
+  EXPECT_THAT(server_sink_.Take(), IsEmpty());
+  EXPECT_THAT(viewer_sink_.Take(), IsEmpty());
+
+  Offer("12", "v");
+  EXPECT_THAT(server_sink_.Take(), ElementsAre("4 " + Description("v")));
 }
 
 TEST_F(ManagerTest, ServerHandsTheSocketOverOrSaysWhyNot) {

@@ -239,6 +239,25 @@ TEST(ShareDownloadTest, AFolderTakesNoByteBeyondItsOfferedSize) {
   }
 }
 
+// Otherwise half a kilobyte on the wire would buy an inode, whatever the folder was offered at.
+// Every kind of entry counts, also one that makes nothing: most of these do, to keep the test
+// quick.
+TEST(ShareDownloadTest, AFolderTakesNoEntryBeyondWhatItsOfferedSizeAllows) {
+  constexpr size_t kAllowed = 65'536;  // For a folder offered at less than 512 bytes.
+  const auto entry = [](size_t i) {
+    const std::string number = std::to_string(i);
+    if (i < 100) return TarEntry("d/" + number + (i % 2 == 0 ? "" : "/"));
+    return TarEntry((i % 2 == 0 ? "other/" : "d/../") + number);
+  };
+  std::string archive = TarEntry("d/");
+  for (size_t i = 1; i <= kAllowed; ++i) archive += entry(i);
+  ScriptedDownload download;
+  download.StartFolder("part", "d", 1);
+  download.Reply(Answer(206, archive + TarEnd()));
+  EXPECT_EQ(download.failure, FSE_HTTP);
+  EXPECT_THAT(download.saved, IsEmpty());
+}
+
 TEST(ShareDownloadTest, AnArchiveWithoutTheFolderSavesNothing) {
   ScriptedDownload download;
   download.StartFolder();

@@ -7,6 +7,7 @@
 #include "base/net/async_socket.h"
 #include "http/url.h"
 #include "p2p/base/candidate_xml.h"
+#include "p2p/base/p2p_transport_channel.h"
 #include "p2p/base/statistics.h"
 #include "session/fileshare/fileshare_client.h"
 #include "session/p2p_trans.h"
@@ -420,6 +421,32 @@ TEST_F(FileTransferTest, ThePeerOpensChannelsOnlyDuringTheTransferAndFewAtATime)
   ExpectDelivered();
 }
 
+// Each candidate of a newer generation makes those before it give way, but not their connections,
+// and one that the peer prefers to the path in use is not pruned.
+TEST_F(FileTransferTest, ThePeersCandidatesOfEverNewerGenerationsHoldFewConnections) {
+  alice.folder.Write("a", Pattern(kLarge));
+  Begin("a");
+  std::string candidates;
+  for (uint32_t generation = 1; generation <= 1'000; ++generation) {
+    candidates += WriteCandidate({.name = "private-1",
+                                  .protocol = "udp",
+                                  .address = {"192.0.2.1", static_cast<int>(2000 + generation)},
+                                  .preference = 2,
+                                  .username = "PeerPeerPeerPeer",
+                                  .type = "local",
+                                  .generation = generation})
+                      ->Str();
+  }
+  TellAlice("transport-info",
+            "<transport xmlns='" + std::string(NS_P2P) + "'>" + candidates + "</transport>");
+  simulation.RunFor(1'000);
+  const auto* channel =
+      static_cast<P2PTransportChannel*>(alice.share()->session()->GetChannelImpl("private-1"));
+  ASSERT_NE(channel, nullptr);
+  EXPECT_LE(channel->connections().size(), 256u);
+  ExpectDelivered();
+}
+
 TEST_F(FileTransferTest, SessionErrorsAreReported) {
   alice.folder.Write("a", "abc");
   Cut();
@@ -577,7 +604,8 @@ TEST_F(FileTransferTest, AnOfferMayBeAcceptedBeforeTheTransportIsChosen) {
   alice.folder.Write("a", Pattern(100'000));
   bob.on_event = [&](const std::string& event) {
     if (event != "offer") return;
-    EXPECT_TRUE(base::Filesystem::IsTemporaryPath(base::Pathname(bob.share()->local_folder())));
+    // No folder is chosen for an offer before it is accepted.
+    EXPECT_EQ(bob.share()->local_folder(), "");
     bob.share()->set_local_folder(bob.folder.Text());
     bob.share()->Accept();
   };

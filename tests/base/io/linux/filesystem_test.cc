@@ -12,6 +12,7 @@
 #include "base/io/app_folders.h"
 #include "base/io/directory_iterator.h"
 #include "base/io/stream_adapter.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace base {
@@ -97,6 +98,52 @@ TEST_F(LinuxFilesystemTest, AUniqueFileIsNotCreatedThroughADanglingLink) {
     EXPECT_EQ(path.filename(), "name(1)");
   }
   EXPECT_FALSE(folder_.Exists("outside/planted"));
+}
+
+// Another user who may write to the file could read what we write, and change it behind our back.
+TEST_F(LinuxFilesystemTest, AFileOfAnotherUserIsNeverOpenedAsOurOwn) {
+  if (!test::CanGiveAway()) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string theirs = folder_.Write("theirs", "old");
+  ASSERT_TRUE(test::GiveAway(theirs, 0666));
+  EXPECT_FALSE(Filesystem::GetFileInfo(Pathname(theirs)).value().own);
+  EXPECT_TRUE(Filesystem::GetFileInfo(folder_.Path("outside/precious")).value().own);
+  for (const char* mode : {"rbn", "ab+n", "wbn", "w+np"}) {
+    FileStream file;
+    int error = 0;
+    EXPECT_FALSE(file.Open(theirs, mode, &error)) << mode;
+    EXPECT_EQ(error, EACCES) << mode;
+    // Without the letter it is an ordinary file, whoever owns it.
+    EXPECT_TRUE(file.Open(theirs, "rb")) << mode;
+  }
+  EXPECT_EQ(folder_.Read("theirs"), "old");
+}
+
+// Each call would otherwise leave a folder behind where somebody else holds the usual name.
+TEST_F(LinuxFilesystemTest, ThePrivateTemporaryFolderIsChosenOnceAndAFreshOneGoesWhenEmpty) {
+  const ScopedVariable temporary("TMPDIR", folder_.Text("tmp"));
+  ASSERT_EQ(mkdir(folder_.Text("tmp").c_str(), 01777), 0);
+  const std::string usual = folder_.Text("tmp/vorkatel-" + std::to_string(geteuid()));
+  ASSERT_EQ(mkdir(usual.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(usual.c_str(), 0777), 0);  // Whoever may enter it, it is not ours alone.
+  Pathname first;
+  Pathname again;
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&first));
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&again));
+  EXPECT_EQ(again, first);
+  EXPECT_NE(first.pathname(), usual + '/');
+
+  Filesystem::ReleasePrivateTemporaryFolder(first);
+  EXPECT_FALSE(Filesystem::FileExists(first));
+  ASSERT_TRUE(Filesystem::GetPrivateTemporaryFolder(&again));
+  EXPECT_EQ(again, first);
+  test::WriteFile(first.pathname() + "item", "x");
+  Filesystem::ReleasePrivateTemporaryFolder(first);
+  EXPECT_TRUE(Filesystem::FileExists(first));
+  EXPECT_EQ(test::ReadFile(first.pathname() + "item"), "x");
+
+  // Where anybody may swap what the temporary folder holds, there is none.
+  ASSERT_EQ(chmod(folder_.Text("tmp").c_str(), 0777), 0);
+  EXPECT_FALSE(Filesystem::GetPrivateTemporaryFolder(&again));
 }
 
 TEST_F(LinuxFilesystemTest, MovesATreeToAnotherVolumeAsItIs) {

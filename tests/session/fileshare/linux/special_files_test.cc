@@ -193,21 +193,23 @@ TEST_F(SpecialFilesTest, RelativePathsLinksAndDotsNameWhatTheUserMeans) {
 
 // A line break is an ordinary character in a name here. The name is the peer's choice, and reaches
 // the records of both sides.
-// A line feed, Unicode's line separator and NEL: viewers break lines at each.
+// A line feed, Unicode's line separator and NEL: viewers break lines at each. After a right-to-left
+// override they show the rest of the line backwards, which makes a record say something else.
 TEST_F(SpecialFilesTest, AnItemNameCannotWriteARecordOfItsOwn) {
   const test::CapturedLog records(base::LogSeverity::kError);
-  const std::string breaks[] = {"\n", "\xe2\x80\xa8", "\xc2\x85"};
+  const std::string controls[] = {"\n", "\xe2\x80\xa8", "\xc2\x85", "\xe2\x80\xae"};
   const std::string forged = "[000:000] Error(forged.cc:1): ";
-  const std::string name =
-      "a" + breaks[0] + forged + "b" + breaks[1] + forged + "c" + breaks[2] + forged + "d.bin";
+  const std::string name = "a" + controls[0] + forged + "b" + controls[1] + forged + "c" +
+                           controls[2] + forged + "d" + controls[3] + forged + "e.bin";
   alice.folder.Write(name, "data");
   Offer(name);
   bob.engine->Accept(bob.id, bob.folder.Text(), "");
   ExpectDelivered();
-  EXPECT_THAT(records.text(), testing::HasSubstr("]-a\\x0a" + forged + "b\\xe2\\x80\\xa8" + forged +
-                                                 "c\\xc2\\x85" + forged + "d.bin transfer start"));
-  for (const std::string& line_break : breaks) {
-    EXPECT_THAT(records.text(), testing::Not(testing::HasSubstr(line_break + forged)));
+  EXPECT_THAT(records.text(),
+              testing::HasSubstr("]-a\\x0a" + forged + "b\\xe2\\x80\\xa8" + forged + "c\\xc2\\x85" +
+                                 forged + "d\\xe2\\x80\\xae" + forged + "e.bin transfer start"));
+  for (const std::string& control : controls) {
+    EXPECT_THAT(records.text(), testing::Not(testing::HasSubstr(control + forged)));
   }
 }
 
