@@ -221,6 +221,28 @@ TEST(MessagingTest, TheExampleHostLogsOutOfAConnectionThatBroke) {
   EXPECT_EQ(host.Finish(), EXIT_SUCCESS);
 }
 
+// What others write reaches the example's terminal without a control, of C0, DEL or C1, that could
+// steer it.
+TEST(MessagingTest, TheExampleHostPrintsNoControlThatOthersSend) {
+  const auto server = StartServer();
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(server->port())});
+  host.WriteLine(Prosody::Password("alice"));
+  ASSERT_TRUE(host.AwaitLine("online"));
+  User bob("bob", *server);
+  bob.GoOnline();
+  // A tab, DEL, and the C1 control that opens a command as ESC [ does, with its command.
+  const std::string body =
+      "a\tb\x7F\xC2\x9B"
+      "2J\xC3\xA9";
+  bob.Send<CMessageOperator>(JCommand::kMessage, [&](auto& o) {
+    o.m_to = Prosody::Jid("alice") + "/example", o.m_body = body;
+  });
+  const std::optional<std::string> line = host.AwaitLine("message ");
+  ASSERT_TRUE(line);
+  EXPECT_THAT(*line, testing::EndsWith(": a b  2J\xC3\xA9"));
+}
+
 // Bob uses a standard client, which writes what such clients write, and sees what they see.
 TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   const auto server = StartServer({.friends = {{"alice", "bob"}}, .offline_messages = true});
