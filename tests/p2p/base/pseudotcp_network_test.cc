@@ -163,7 +163,7 @@ TEST_P(PseudoTcpNetworkTest, RecordsStayFewWhilePacketsKeepComing) {
   }
   ASSERT_FALSE(refusal_site.empty());
   const uint64_t refusals_told = told_per_site[refusal_site];
-  EXPECT_EQ(refusals_told, uint64_t{refused});
+  EXPECT_EQ(refusals_told, static_cast<uint64_t>(refused));
   for (const auto& [site, count] : per_site) {
     EXPECT_LE(count, (base::LogRate::kRecordsPerSecond + 1) * seconds) << site;
   }
