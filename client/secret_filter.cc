@@ -13,8 +13,11 @@ namespace {
 // Of elements and attributes alike, in any namespace. The last one holds a download's token.
 constexpr std::string_view kSecretNames[] = {"password", "pwd", "token", "offline-fileinfo"};
 constexpr std::string_view kCdataName = STR_CDATA_START.substr(1);
+constexpr std::string_view kCommentName = "!--";
 constexpr size_t kLongestName = SecretFilter::kLongestName;
 constexpr int kClosingBrackets = 2;
+constexpr int kCommentClosingMarks = 2;
+constexpr int kInstructionClosingMarks = 1;
 
 static_assert(kCdataName.size() <= kLongestName);
 static_assert(std::all_of(std::begin(kSecretNames), std::end(kSecretNames),
@@ -141,6 +144,8 @@ void SecretFilter::Run(std::string_view chunk, std::string* out) {
         if (place_ == Place::kTag) continue;
         break;
       case Place::kCdata:
+      case Place::kComment:
+      case Place::kInstruction:
         break;
     }
     Take(*at, out);
@@ -205,6 +210,9 @@ void SecretFilter::Name::Add(const char* from, const char* to) {
 
 void SecretFilter::Take(char c, std::string* out) {
   if (place_ == Place::kCdata) return TakeInCdata(c, out);
+  if (place_ == Place::kComment || place_ == Place::kInstruction) {
+    return TakeInCommentOrInstruction(c, out);
+  }
   const bool in_secret = secret_depth_ > 0;
   bool shown = !in_secret;
   // It can mean nothing else, so a trace that began in the middle of a stanza finds its feet here.
@@ -214,7 +222,8 @@ void SecretFilter::Take(char c, std::string* out) {
   } else if (place_ == Place::kTagName) {
     TakeInTagName(c);
     // Inside a secret the names of the tags stay, and their attributes go.
-    shown = !in_secret || place_ != Place::kTag || c == '/' || c == '>';
+    shown = !in_secret || (place_ != Place::kTag && place_ != Place::kInstruction) || c == '/' ||
+            c == '>';
   } else if (place_ == Place::kTag) {
     TakeInTag(c);
     shown = !in_secret || c == '/' || c == '>';
@@ -231,6 +240,11 @@ void SecretFilter::StartTag() {
 }
 
 void SecretFilter::TakeInTagName(char c) {
+  // An instruction's target is its name, and what follows it is anything up to "?>".
+  if (IsSpace(c) && markup_ && name_.front() == '?') {
+    place_ = Place::kInstruction;
+    return;
+  }
   if (IsSpace(c) || c == '>' || (c == '/' && (!name_.empty() || markup_))) {
     secret_tag_ = !closing_ && !markup_ && IsSecret(name_.view());
     place_ = Place::kTag;
@@ -250,6 +264,7 @@ void SecretFilter::TakeInTagName(char c) {
     name_.Add(c);
   }
   if (name_.view() == kCdataName) place_ = Place::kCdata;
+  if (name_.view() == kCommentName) place_ = Place::kComment;
 }
 
 void SecretFilter::TakeInTag(char c) {
@@ -289,8 +304,8 @@ bool SecretFilter::TakeInValue(char c) {
 }
 
 void SecretFilter::TakeInCdata(char c, std::string* out) {
-  const bool ends = c == '>' && brackets_ == kClosingBrackets;
-  brackets_ = c == ']' ? std::min(brackets_ + 1, kClosingBrackets) : 0;
+  const bool ends = c == '>' && marks_ == kClosingBrackets;
+  marks_ = c == ']' ? std::min(marks_ + 1, kClosingBrackets) : 0;
   if (ends) place_ = Place::kText;
   if (!out) return;
   if (secret_depth_ == 0) {
@@ -298,6 +313,16 @@ void SecretFilter::TakeInCdata(char c, std::string* out) {
   } else if (ends) {
     *out += STR_CDATA_END;
   }
+}
+
+// Inside a secret, only the ">" that ends it is shown, as the ends of tags are.
+void SecretFilter::TakeInCommentOrInstruction(char c, std::string* out) {
+  const bool comment = place_ == Place::kComment;
+  const int closing_marks = comment ? kCommentClosingMarks : kInstructionClosingMarks;
+  const bool ends = c == '>' && marks_ == closing_marks;
+  marks_ = c == (comment ? '-' : '?') ? std::min(marks_ + 1, closing_marks) : 0;
+  if (ends) place_ = Place::kText;
+  if (out && (secret_depth_ == 0 || ends)) *out += c;
 }
 
 }  // namespace client

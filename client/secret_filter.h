@@ -22,7 +22,8 @@ class SecretFilter {
   static constexpr size_t kLongestName = 16;
 
  private:
-  enum class Place { kText, kTagName, kTag, kValue, kCdata };
+  // A comment or an instruction may hold tags and quotes, which mean nothing there.
+  enum class Place { kText, kTagName, kTag, kValue, kCdata, kComment, kInstruction };
 
   // The local part of a name so far, cut short once it is longer than any secret one.
   class Name {
@@ -58,6 +59,7 @@ class SecretFilter {
   void EndTag();
   bool TakeInValue(char c);
   void TakeInCdata(char c, std::string* out);
+  void TakeInCommentOrInstruction(char c, std::string* out);
 
   Place place_ = Place::kText;
   Name name_;                  // The tag's, or the attribute's.
@@ -67,7 +69,8 @@ class SecretFilter {
   bool secret_tag_ = false;    // The tag opens a secret element.
   char quote_ = 0;             // Which ends the value.
   bool secret_value_ = false;  // The value is a secret attribute's.
-  int brackets_ = 0;           // How much of the end of a CDATA section has been seen.
+  // How much of the end of a CDATA section, a comment or an instruction has been seen.
+  int marks_ = 0;
   // How many elements are open in the outermost secret one, counting itself. All that they hold is
   // secret but their tags' names.
   int secret_depth_ = 0;

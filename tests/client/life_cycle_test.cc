@@ -709,6 +709,9 @@ TEST(SecretFilterTest, LeavesOutOnlySecretsWhereverTheStreamIsCut) {
            "c='12'/>",
            "<x:y:token a='1'>{2}<token/>{3}</x:y:token>4<" + prefix + ":pwd>{5}</" + prefix +
                ":pwd>6<" + prefix + ">7",
+           // A comment or an instruction may hold tags and quotes, which mean nothing there.
+           "<pwd>{1}<!--{ </pwd> --}>{2}<!--{</pwd>--}>{3}<?x{ </pwd> ?}>{4}</pwd>5<!-- <pwd> -->6",
+           "<!-- ' --><pwd>{1}</pwd>2<?x \"?><token>{3}</token>4<a b='5' c=\"6\"/>7",
        }) {
     const std::string input = std::regex_replace(stream, std::regex("[{}]"), "");
     const std::string expected = std::regex_replace(stream, std::regex("[{][^}]*[}]"), "");
@@ -734,6 +737,26 @@ TEST_F(LifeCycleTest, AReceiverSetOnALiveConnectionSeesNoTailOfASecret) {
   host_.AwaitEvent(JEvent::kPresence);
   host_.SetHook(nullptr);
   EXPECT_THAT(Describe(Receive("ame<i/>ses</password>tail</x></message>")),
+              StartsWith("event 0x21"));
+  host_->SetLogSink(nullptr);
+
+  std::string received;
+  for (const std::string& chunk : trace.received) received += chunk;
+  EXPECT_THAT(received, HasSubstr("tail"));
+  EXPECT_THAT(received, Not(AnyOf(HasSubstr("ame"), HasSubstr("ses"))));
+}
+
+// A comment's quote or tag must not make the filter lose its place while nobody traces.
+TEST_F(LifeCycleTest, AReceiverSetBehindACommentSeesNoTailOfASecret) {
+  GoOnline();
+  Trace trace;
+  host_.SetHook([&](const Report&) { host_->SetLogSink(&trace); });
+  server_.Send(
+      "<presence from='first'/><message from='r@c'><!-- it's --><x "
+      "xmlns='http://jabber.org/protocol/muc#user'><invite/><password>ses");
+  host_.AwaitEvent(JEvent::kPresence);
+  host_.SetHook(nullptr);
+  EXPECT_THAT(Describe(Receive("ame<!-- </password> -->ses</password>tail</x></message>")),
               StartsWith("event 0x21"));
   host_->SetLogSink(nullptr);
 

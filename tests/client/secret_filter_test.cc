@@ -14,7 +14,7 @@
 namespace client {
 namespace {
 
-// One byte at a time, as the filter was first written.
+// One byte at a time, in the plainest way.
 class ByteByByteFilter {
  public:
   std::string Apply(std::string_view chunk) {
@@ -37,7 +37,7 @@ class ByteByByteFilter {
   }
 
  private:
-  enum class Place { kText, kTagName, kTag, kValue, kCdata };
+  enum class Place { kText, kTagName, kTag, kValue, kCdata, kComment, kInstruction };
   static constexpr std::string_view kSecretNames[] = {"password", "pwd", "token",
                                                       "offline-fileinfo"};
   static constexpr std::string_view kCdataName = "![CDATA[";
@@ -50,6 +50,8 @@ class ByteByByteFilter {
 
   void Take(char c, std::string* out) {
     if (place_ == Place::kCdata) return TakeInCdata(c, out);
+    if (place_ == Place::kComment) return TakeUpTo(c, '-', 2, out);
+    if (place_ == Place::kInstruction) return TakeUpTo(c, '?', 1, out);
     const bool in_secret = secret_depth_ > 0;
     bool shown = !in_secret;
     if (c == '<') {
@@ -59,7 +61,8 @@ class ByteByByteFilter {
       shown = true;
     } else if (place_ == Place::kTagName) {
       TakeInTagName(c);
-      shown = !in_secret || place_ != Place::kTag || c == '/' || c == '>';
+      shown = !in_secret || (place_ != Place::kTag && place_ != Place::kInstruction) || c == '/' ||
+              c == '>';
     } else if (place_ == Place::kTag) {
       TakeInTag(c);
       shown = !in_secret || c == '/' || c == '>';
@@ -76,6 +79,10 @@ class ByteByByteFilter {
   }
 
   void TakeInTagName(char c) {
+    if (IsSpace(c) && markup_ && name_.front() == '?') {
+      place_ = Place::kInstruction;
+      return;
+    }
     if (IsSpace(c) || c == '>' || (c == '/' && (!name_.empty() || markup_))) {
       secret_tag_ = !closing_ && !markup_ && IsSecret(name_);
       place_ = Place::kTag;
@@ -95,6 +102,7 @@ class ByteByByteFilter {
       name_ += c;
     }
     if (name_ == kCdataName) place_ = Place::kCdata;
+    if (name_ == "!--") place_ = Place::kComment;
   }
 
   void TakeInTag(char c) {
@@ -129,6 +137,14 @@ class ByteByByteFilter {
     } else if (ends) {
       *out += "]]>";
     }
+  }
+
+  // The rest of a comment or an instruction: `count` of `mark`, then ">".
+  void TakeUpTo(char c, char mark, int count, std::string* out) {
+    const bool ends = c == '>' && brackets_ == count;
+    brackets_ = c == mark ? std::min(brackets_ + 1, count) : 0;
+    if (ends) place_ = Place::kText;
+    if (out && (secret_depth_ == 0 || ends)) *out += c;
   }
 
   Place place_ = Place::kText;
