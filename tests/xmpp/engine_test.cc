@@ -245,6 +245,11 @@ TEST_F(EngineTest, NoRequestDrawsAnOversizedAnswer) {
   const std::string swelling(kMaxEchoBytes / 2, '>');
   engine->HandleInput("<iq type='get' id='" + swelling + "'/>");
   engine->HandleInput("<iq type='get' id='1'><q>" + swelling + "</q></iq>");
+  // Each short name is written with the long prefix of its namespace.
+  const std::string prefix(200, 'p');
+  std::string prefixed = "<iq type='get' id='2' xmlns:" + prefix + "='u'";
+  for (int i = 0; i < 200; ++i) prefixed += " " + prefix + ":a" + std::to_string(i) + "=''";
+  engine->HandleInput(prefixed + "/>");
   EXPECT_THAT(events, ElementsAre(testing::StartsWith(R"(<iq type="error" id="1"><error )")));
 }
 
