@@ -364,6 +364,34 @@ double PrinterPrefixesCpuSeconds(int count) {
   return host.cpu_seconds();
 }
 
+long StatusBytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    if (long kib = 0; word == field && status >> kib) return kib * 1024;
+  }
+  return 0;
+}
+
+// The most memory that the process takes beyond what it had, for each byte of a stanza whose
+// elements are named in a long namespace, each with a copy of it, until the message behind it
+// arrives.
+double LongNamesPeakBytesPerByte() {
+  constexpr size_t kBytes = 4 << 20;
+  std::string traffic =
+      "<iq type='result' id='named' xmlns:p='urn:" + std::string(1000, 'n') + "'>";
+  while (traffic.size() < kBytes) traffic += "<p:a>0123456789</p:a>";
+  const size_t stanza_bytes = traffic.append("</iq>").size();
+  traffic.append("<message type='chat'><body>")
+      .append(FastServer::kLastBody)
+      .append("</body></message>");
+  const FastServer server("", traffic);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  const long before = StatusBytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";  // The peak starts again from here.
+  host.LogInAndCount();
+  return static_cast<double>(StatusBytes("VmHWM:") - before) / static_cast<double>(stanza_bytes);
+}
+
 double TenfoldRatio(double (*seconds)(int), int small) {
   return bench::MedianRatio(
       kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
@@ -398,6 +426,7 @@ int main(int /*argc*/, char** argv) {
                      kRounds, [] { return PrinterPrefixesCpuSeconds(20'000); },
                      [] { return PrinterPrefixesCpuSeconds(5'000); }),
                  8);
+  figures.AtMost("long_names_peak_bytes_per_byte", LongNamesPeakBytesPerByte(), 16);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();
 }

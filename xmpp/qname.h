@@ -52,6 +52,9 @@ class QName {
   constexpr std::string_view LocalPart() const { return local_; }
   // "namespace:local", or the local name alone.
   std::string Merged() const;
+  // Whether its texts are a copy of its own, which its copies share, rather than a constant's or
+  // the pool's.
+  bool HasOwnTexts() const { return record_ != nullptr; }
 
   // Orders by local name, then by namespace.
   int Compare(const QName& other) const;

@@ -51,12 +51,13 @@ void CopyChildren(const XmlElement& from, XmlElement& to) {
 
 }  // namespace
 
+// Measured as the answer writes them: a short name may take a long prefix, declared only once.
 bool CanBeAnswered(const XmlElement& request) {
-  size_t size = 0;
-  for (const XmlAttr& attr : request.Attrs()) {
-    size += attr.Name().LocalPart().size() + EscapeXml(attr.Value()).size();
-  }
-  return size <= kMaxEchoBytes;
+  XmlElement start_tag(request.Name());
+  for (const XmlAttr& attr : request.Attrs()) start_tag.AddAttr(attr.Name(), attr.Value());
+  std::string text;
+  start_tag.Print(text, STREAM_NAMESPACE_DECLS);
+  return text.size() <= kMaxEchoBytes;
 }
 
 bool CanBeEchoed(const XmlElement& request) {

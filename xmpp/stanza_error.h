@@ -37,7 +37,7 @@ enum class StanzaError {
 // children, and as much of its attributes.
 inline constexpr size_t kMaxEchoBytes = 32 * 1024;
 
-// False when the attributes are too long for any answer to repeat.
+// False when the attributes, as written with their prefixes, are too long for any answer to repeat.
 bool CanBeAnswered(const XmlElement& request);
 // False when the answer must leave the children out.
 bool CanBeEchoed(const XmlElement& request);

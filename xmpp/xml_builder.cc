@@ -15,11 +15,19 @@ namespace {
 constexpr size_t kElementBytes = 112;
 constexpr size_t kAttributeBytes = 96;
 constexpr size_t kTextNodeBytes = 64;
+// A name that is neither a constant nor a common one keeps a copy of its namespace and local name,
+// so that one long declaration makes every element or attribute that uses it costly.
+constexpr size_t kNameRecordBytes = 48;
 
 size_t ElementBytes(const char** attributes) {
   size_t bytes = kElementBytes;
   for (; *attributes; attributes += 2) bytes += kAttributeBytes + std::strlen(attributes[1]);
   return bytes;
+}
+
+size_t NameBytes(const QName& name) {
+  if (!name.HasOwnTexts()) return 0;
+  return kNameRecordBytes + name.Namespace().size() + name.LocalPart().size();
 }
 
 }  // namespace
@@ -32,15 +40,25 @@ size_t XmlBuilder::TreeLimitFor(size_t text_bytes) {
 
 std::unique_ptr<XmlElement> XmlBuilder::BuildElement(XmlParseContext& context, const char* name,
                                                      const char** attributes) {
-  auto element = std::make_unique<XmlElement>(context.ResolveQName(name, /*is_attribute=*/false));
-  if (element->Name() == QN_EMPTY) return nullptr;
+  const size_t open = open_.size() + 1;
+  const QName element_name = context.ResolveQName(name, /*is_attribute=*/false);
+  if (element_name == QN_EMPTY) {
+    context.RaiseError(kXmlSyntaxError);
+    return nullptr;
+  }
+  if (!Charge(NameBytes(element_name), open)) return nullptr;
+  auto element = std::make_unique<XmlElement>(element_name);
 
   // Expat compares names as written, and so misses two prefixes for one namespace.
   std::set<QName> namespaced;
   for (; *attributes; attributes += 2) {
     const QName attribute = context.ResolveQName(attributes[0], /*is_attribute=*/true);
-    if (attribute == QN_EMPTY) return nullptr;
-    if (!attribute.Namespace().empty() && !namespaced.insert(attribute).second) return nullptr;
+    if (attribute == QN_EMPTY ||
+        (!attribute.Namespace().empty() && !namespaced.insert(attribute).second)) {
+      context.RaiseError(kXmlSyntaxError);
+      return nullptr;
+    }
+    if (!Charge(NameBytes(attribute), open)) return nullptr;
     element->AddAttr(attribute, attributes[1]);
   }
   return element;
@@ -60,7 +78,7 @@ void XmlBuilder::StartElement(XmlParseContext& context, const char* name, const 
   if (!Charge(ElementBytes(attributes), open_.size() + 1)) return;
 
   std::unique_ptr<XmlElement> element = BuildElement(context, name, attributes);
-  if (!element) return context.RaiseError(kXmlSyntaxError);
+  if (!element) return;
   XmlElement* opened = element.get();
   if (open_.empty()) {
     root_ = std::move(element);

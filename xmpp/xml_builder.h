@@ -16,20 +16,17 @@ class XmlBuilder final : public XmlParseHandler {
   // Trees are copied, printed and destroyed by recursion, so a deeper one is not built at all.
   static constexpr size_t kMaxDepth = 128;
 
-  // An element, an attribute and a text node take some hundred bytes each, besides their texts,
-  // while a few bytes of text can make one. So a tree may take about this many times the bytes of
-  // its text, and a fixed allowance for the small ones, which honest documents stay well within.
-  static constexpr size_t kTreeBytesPerTextByte = 12;
+  // An element, an attribute and a text node take some hundred bytes each, besides their texts and
+  // their names, while a few bytes of text can make one. So a tree may take about this many times
+  // the bytes of its text, and a fixed allowance for the small ones. Honest documents stay within
+  // it: a large data form, all short elements with names of their own, takes some fourteen times.
+  static constexpr size_t kTreeBytesPerTextByte = 16;
   static constexpr size_t kTreeAllowance = 1024 * 1024;
   // The memory that a tree of `text_bytes` may take.
   static size_t TreeLimitFor(size_t text_bytes);
 
   // Why the last root was given up.
   enum class Refusal { kNone, kTooDeep, kTooLarge };
-
-  // One element without children. Null when a prefix is not bound or an attribute repeats.
-  static std::unique_ptr<XmlElement> BuildElement(XmlParseContext& context, const char* name,
-                                                  const char** attributes);
 
   void StartElement(XmlParseContext& context, const char* name, const char** attributes) override;
   void EndElement(XmlParseContext& context, const char* name) override;
@@ -45,6 +42,10 @@ class XmlBuilder final : public XmlParseHandler {
   void Reset();
 
  private:
+  // One element without children, whose names are charged as they are made. Null when a prefix is
+  // not bound or an attribute repeats, which is raised as an error, and when the tree is given up.
+  std::unique_ptr<XmlElement> BuildElement(XmlParseContext& context, const char* name,
+                                           const char** attributes);
   // Forgets the tree; `open` of its elements are still to end.
   void GiveUp(Refusal refusal, size_t open);
   // False, and the tree given up, when it would outgrow its limit.

@@ -273,7 +273,7 @@ void XmlParser::OnDocumentType(const char* /*name*/, const char* /*system_id*/,
 void XmlParser::OnXmlDeclaration(const char* version, const char* encoding, int standalone) {
   if ((version && std::string_view(version) != "1.0") || standalone == 0) {
     context_.RaiseError(kXmlSyntaxError);
-  } else if (encoding && !base::StartsWithIgnoreCase(encoding, "UTF-8")) {
+  } else if (encoding && !base::EqualsIgnoreCase(encoding, "UTF-8")) {
     context_.RaiseError(kXmlIncorrectEncoding);
   }
 }

@@ -45,8 +45,10 @@ void XmppStanzaParser::StartElement(XmlParseContext& context, const char* name,
                                     const char** attributes) {
   if (depth_++ > 0) return builder_.StartElement(context, name, attributes);
 
+  // Bounded as a stanza is, by the bytes that came with it.
+  builder_.StartElement(context, name, attributes);
+  const std::unique_ptr<XmlElement> header = builder_.CreateElement();
   SetStanzaBytes(0);
-  const std::unique_ptr<XmlElement> header = XmlBuilder::BuildElement(context, name, attributes);
   if (!header) return context.RaiseError(kXmlSyntaxError);
   handler_->StartStream(*header);
 }

@@ -245,6 +245,11 @@ TEST_F(EngineTest, NoRequestDrawsAnOversizedAnswer) {
   const std::string swelling(kMaxEchoBytes / 2, '>');
   engine->HandleInput("<iq type='get' id='" + swelling + "'/>");
   engine->HandleInput("<iq type='get' id='1'><q>" + swelling + "</q></iq>");
+  // Each short name is written with the long prefix of its namespace.
+  const std::string prefix(200, 'p');
+  std::string prefixed = "<iq type='get' id='2' xmlns:" + prefix + "='u'";
+  for (int i = 0; i < 200; ++i) prefixed += " " + prefix + ":a" + std::to_string(i) + "=''";
+  engine->HandleInput(prefixed + "/>");
   EXPECT_THAT(events, ElementsAre(testing::StartsWith(R"(<iq type="error" id="1"><error )")));
 }
 
@@ -350,31 +355,49 @@ TEST_F(EngineTest, ATooDeepStanzaIsDroppedAndTheStreamGoesOn) {
 }
 
 // A tree takes some hundred bytes for each element, attribute or text node, which a few bytes can
-// make. Any stranger can have a stanza delivered, so one whose tree would outgrow it is dropped as
-// one nested too deeply is; stanzas as large of everyday shapes are not.
+// make, and each name keeps a copy of its namespace, which one declaration can make long. Any
+// stranger can have a stanza delivered, so one whose tree would outgrow it is dropped as one nested
+// too deeply is; stanzas as large of everyday shapes are not.
 TEST_F(EngineTest, AStanzaWhoseTreeWouldOutgrowItIsDroppedAndTheStreamGoesOn) {
   LogIn();
   Add("got ", HandlerLevel::kAll, true);
+  const std::string long_namespace = " xmlns:p='urn:" + std::string(1000, 'n') + "'";
   const struct {
     const char* id;
-    const char* piece;
+    std::string piece;
+    std::string declared = "";
   } kStanzas[] = {
       {"empty", "<a/>"},
       {"texts", "x<a/>"},
       {"attributes", "<a b='' c=''/>"},
+      {"elements named in a long namespace", "<p:a>0123456789</p:a>", long_namespace},
+      {"attributes named in a long namespace", "<a p:b='0123456789'/>", long_namespace},
       {"roster",
        "<item jid='u1@example.org' name='U 1' subscription='both'><group>G</group></item>"},
       {"form", "<field var='f'><value>1</value></field>"},
       {"body", "<body>See you at eight, then.</body>"},
   };
   for (const auto& stanza : kStanzas) {
-    std::string text = "<iq type='result' id='" + std::string(stanza.id) + "'>";
+    std::string text =
+        "<iq type='result' id='" + std::string(stanza.id) + "'" + stanza.declared + ">";
     while (text.size() < (3 << 20)) text += stanza.piece;
     text += "</iq>";
     for (size_t at = 0; at < text.size(); at += 4096) engine->HandleInput(text.substr(at, 4096));
   }
   engine->HandleInput("<message id='after'/>");
   EXPECT_THAT(events, ElementsAre("got roster", "got form", "got body", "got after"));
+}
+
+// The header is bounded as a stanza is, and since the stream cannot go on without it, one whose
+// tree would outgrow it ends the stream.
+TEST_F(EngineTest, AHeaderWhoseTreeWouldOutgrowItEndsTheStream) {
+  std::string named = " xmlns:p='urn:" + std::string(1000, 'n') + "'";
+  for (int i = 0; named.size() < (256 << 10); ++i) named += " p:a" + std::to_string(i) + "=''";
+  test::LoginScript script;
+  script.header = test::ReplaceAll(script.header, " id='s1'", named + " id='s1'");
+  Play(script);
+  EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
+  EXPECT_THAT(events, ElementsAre(StartsWith("<stream:stream"), "state 2", "close", "state 4"));
 }
 
 // The parser keeps some hundred bytes for each open element, and for each namespace declared: the

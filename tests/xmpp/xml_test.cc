@@ -192,6 +192,7 @@ TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {
       {"<?xml version='1.1'?><a/>", 2},
       {"<?xml version='1.0' standalone='no'?><a/>", 2},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", 19},
+      {"<?xml version='1.0' encoding='UTF-8-sig'?><a/>", 19},
       // What expat would read as UTF-16, whatever it was told: a byte order mark, or a zero.
       {"\xFF\xFE<\0a\0/\0>\0"s, 19},
       {"\xFE\xFF\0<\0a\0/\0>"s, 19},
