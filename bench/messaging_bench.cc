@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "bench/figures.h"
 #include "tests/lab/prosody.h"
@@ -308,9 +309,12 @@ double PrinterPrefixesCpuSeconds(int count) {
   return host.cpu_seconds();
 }
 
-double TenfoldRatio(double (*seconds)(int), int small) {
+// How many times longer a run of the large size takes than one of the small.
+template <typename Size>
+double SizeRatio(double (*seconds)(Size), std::type_identity_t<Size> large,
+                 std::type_identity_t<Size> small) {
   return bench::MedianRatio(
-      kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
+      kRounds, [&] { return seconds(large); }, [&] { return seconds(small); });
 }
 
 }  // namespace
@@ -319,27 +323,13 @@ int main(int /*argc*/, char** argv) {
   lab::Enter(argv);
   bench::Figures figures;
   figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 4);
-  figures.AtMost("post_100k_vs_10k", TenfoldRatio(PostSeconds, 10'000), 12);
-  figures.AtMost("roster_20k_vs_2k", TenfoldRatio(LoginSeconds, 2'000), 12);
-  figures.AtMost("long_token_8m_vs_1m",
-                 bench::MedianRatio(
-                     kRounds, [] { return LongTokenCpuSeconds(8 << 20); },
-                     [] { return LongTokenCpuSeconds(1 << 20); }),
+  figures.AtMost("post_100k_vs_10k", SizeRatio(PostSeconds, 100'000, 10'000), 12);
+  figures.AtMost("roster_20k_vs_2k", SizeRatio(LoginSeconds, 20'000, 2'000), 12);
+  figures.AtMost("long_token_8m_vs_1m", SizeRatio(LongTokenCpuSeconds, 8 << 20, 1 << 20), 12);
+  figures.AtMost("prefixes_80k_vs_10k", SizeRatio(PrefixesCpuSeconds, 80'000, 10'000), 12);
+  figures.AtMost("utf16_long_token_8m_vs_1m", SizeRatio(Utf16LongTokenCpuSeconds, 8 << 20, 1 << 20),
                  12);
-  figures.AtMost("prefixes_80k_vs_10k",
-                 bench::MedianRatio(
-                     kRounds, [] { return PrefixesCpuSeconds(80'000); },
-                     [] { return PrefixesCpuSeconds(10'000); }),
-                 12);
-  figures.AtMost("utf16_long_token_8m_vs_1m",
-                 bench::MedianRatio(
-                     kRounds, [] { return Utf16LongTokenCpuSeconds(8 << 20); },
-                     [] { return Utf16LongTokenCpuSeconds(1 << 20); }),
-                 12);
-  figures.AtMost("printer_prefixes_20k_vs_5k",
-                 bench::MedianRatio(
-                     kRounds, [] { return PrinterPrefixesCpuSeconds(20'000); },
-                     [] { return PrinterPrefixesCpuSeconds(5'000); }),
+  figures.AtMost("printer_prefixes_20k_vs_5k", SizeRatio(PrinterPrefixesCpuSeconds, 20'000, 5'000),
                  8);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);
   return figures.exit_status();
