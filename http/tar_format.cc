@@ -70,9 +70,20 @@ std::string ToTarPath(std::string_view path) {
 }
 
 std::string PrintablePath(std::string path) {
-  const auto is_control = [](char c) { return static_cast<uint8_t>(c) < ' '; };
-  std::replace_if(path.begin(), path.end(), is_control, '?');
-  return path;
+  std::string printable;
+  printable.reserve(path.size());
+  for (size_t at = 0; at < path.size();) {
+    // A byte that begins no character counts alone, as in the 8-bit codes, whose C1 it may be.
+    char32_t c = static_cast<uint8_t>(path[at]);
+    const size_t length = c < 0x80 ? 1 : std::max<size_t>(Utf8Decode(path.substr(at), &c), 1);
+    if (IsControlCharacter(c)) {
+      printable += '?';
+    } else {
+      printable.append(path, at, length);
+    }
+    at += length;
+  }
+  return printable;
 }
 
 void TarOmissions::Add(std::string_view path) {

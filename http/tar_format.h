@@ -69,7 +69,8 @@ inline constexpr size_t kMaxTarOmissionsSize =
 
 // `path` with every backslash as a slash.
 std::string ToTarPath(std::string_view path);
-// `path` without control characters, so that a peer cannot forge a record of the log with it.
+// `path` with a '?' for each control character and each of Unicode's line and paragraph
+// separators, so that a path stays on its line and commands no terminal.
 std::string PrintablePath(std::string path);
 constexpr bool IsTarFolder(std::string_view path) { return path.ends_with('/'); }
 

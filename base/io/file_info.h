@@ -20,8 +20,8 @@ struct FileInfo {
   int64_t modify_time = 0;
   int64_t create_time = 0;
   uint32_t link_count = 1;  // The names of a file: its hard links.
-  // Whether the effective user of this process owns it. Always true on Windows, where the rights
-  // of a file, and not its owner, say who may change it.
+  // Whether the effective user of this process owns it. Always true on Windows, where a listing
+  // does not tell: there an open with 'n' (native_file.h) compares the owner instead.
   bool own = true;
 };
 

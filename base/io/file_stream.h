@@ -19,10 +19,8 @@ class FileStream : public StreamInterface {
   ~FileStream() override;
 
   // `mode` is that of fopen; "wbx" creates a file only where nothing, not even a link, stands yet.
-  // An 'n' opens only a regular file with one name that the process's user owns (on Windows,
-  // whoever owns it), never a link, and a 'p' creates the file for its owner alone, and opens one
-  // that is there already only when the process's user owns it, on Windows too. A folder does not
-  // open.
+  // An 'n' opens only a regular file with one name that the process's user owns, never a link,
+  // and a 'p' creates the file for its owner alone. A folder does not open.
   bool Open(const std::string& path, const char* mode, int* error = nullptr);
   bool OpenShare(const std::string& path, const char* mode, FileShare share, int* error = nullptr);
   // Call it right after opening when the transfers are large anyway.

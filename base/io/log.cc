@@ -30,19 +30,6 @@ constexpr int kRateWindowMs = 1000;
 
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
-struct CodeRange {
-  char32_t first;
-  char32_t last;
-};
-
-// What a viewer may honour: the C0 and C1 controls with DEL, Unicode's line and paragraph
-// separators, and its bidirectional controls (the marks, the embeddings and overrides with their
-// end, and the isolates), after which a viewer shows the text in another order than it was written.
-constexpr CodeRange kControls[] = {
-    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C},
-    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069},
-};
-
 struct Settings {
   std::atomic<LogSeverity> context_threshold = LogSeverity::kWarning;
   std::atomic<LogSeverity> debug_threshold = LogSeverity::kWarning;
@@ -120,14 +107,6 @@ size_t CharacterLength(std::string_view text, char32_t* c) {
   return length == shortest && *c <= kLastCodePoint && !surrogate ? length : 0;
 }
 
-bool IsControl(char32_t c) {
-  if (c >= ' ' && c < 0x7F) return false;
-  for (const CodeRange& range : kControls) {
-    if (c >= range.first && c <= range.last) return true;
-  }
-  return false;
-}
-
 // Names and texts from outside end up in records: a line break in one would start a record of the
 // sender's choosing, and a terminal takes a control sequence as a command.
 std::string EscapeControls(std::string text) {
@@ -136,7 +115,7 @@ std::string EscapeControls(std::string text) {
   for (size_t at = 0; at < text.size();) {
     char32_t c = 0;
     const size_t length = CharacterLength(std::string_view(text).substr(at), &c);
-    if (length > 0 && !IsControl(c)) {
+    if (length > 0 && !IsControlCharacter(c)) {
       at += length;
       continue;
     }

@@ -25,12 +25,10 @@ bool IsAllowedName(std::string_view name);
 
 // Sets errno and gives null on failure, also for a folder. Child processes do not inherit the file.
 // An 'x' in the mode demands that nothing exists under that name, an 'n' opens only a regular file
-// with that one name that belongs to the effective user, on Windows whoever owns it (it fails
-// with ELOOP where the last name of the path is a link and with EACCES for another user's file, and
-// truncates nothing else), and a 'p' creates a file that only its owner may read, where the system
-// lets a file have rights of its own, and opens one that is there already only when it belongs to
-// the effective user, on Windows too (where the Administrators group owns what an administrator
-// creates).
+// with that one name that belongs to the effective user (on Windows, or to the Administrators group
+// that owns what an administrator creates; it fails with ELOOP where the last name of the path is a
+// link and with EACCES for another user's file, and truncates nothing else), and a 'p' creates a
+// file that only its owner may read, where the system lets a file have rights of its own.
 std::FILE* OpenFile(const std::string& path, const char* mode, FileShare share);
 bool Seek(std::FILE* file, uint64_t position);
 std::optional<uint64_t> Tell(std::FILE* file);

@@ -15,6 +15,19 @@ constexpr char32_t kSurrogatesEnd = 0xE000;
 constexpr char32_t kSecondPlane = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+// The C0 and C1 controls with DEL, Unicode's line and paragraph separators, and its bidirectional
+// controls (the marks, the embeddings and overrides with their end, and the isolates), after which
+// a viewer shows the text in another order than it was written.
+constexpr CodeRange kControls[] = {
+    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C},
+    {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2066, 0x2069},
+};
+
 // The length of the shortest sequence for the code point; 0 when there is none.
 size_t SequenceLength(char32_t code_point) {
   if (code_point < 0x80) return 1;
@@ -104,6 +117,12 @@ bool IsValidUtf8(std::string_view text) {
     if (!TakeCharacter(text)) return false;
   }
   return true;
+}
+
+bool IsControlCharacter(char32_t c) {
+  if (c >= ' ' && c < 0x7F) return false;
+  return std::any_of(std::begin(kControls), std::end(kControls),
+                     [c](const CodeRange& range) { return c >= range.first && c <= range.last; });
 }
 
 }  // namespace base

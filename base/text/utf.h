@@ -19,4 +19,9 @@ std::u16string ToUtf16(std::string_view text);
 std::string ToUtf8(std::u16string_view text);
 bool IsValidUtf8(std::string_view text);
 
+// What a viewer may take for a command or a line break, or honour to show what follows in another
+// order: the C0 and C1 controls with DEL, Unicode's own line and paragraph separators, and its
+// bidirectional controls.
+bool IsControlCharacter(char32_t c);
+
 }  // namespace base

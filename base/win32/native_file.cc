@@ -187,10 +187,10 @@ DWORD ShareMode(FileShare share) {
   return share == FileShare::kDenyRead ? FILE_SHARE_WRITE : 0;
 }
 
-// The link itself is opened, and refused once it shows what it is, as is a file with a second name.
-// Truncating waits until then, since the system would otherwise overwrite the link. `rights`, for a
-// file that is to be its owner's alone, also refuse one that somebody else made beforehand, in a
-// folder that others may write: it is theirs to read and to fill.
+// The link itself is opened, and refused once it shows what it is, as is a file with a second name
+// or one that somebody else made beforehand, in a folder that others may write: it is theirs to
+// read and to fill. Truncating waits until then, since the system would otherwise overwrite the
+// link. `rights` are those of a file that this creates.
 Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, DWORD share,
                   const SECURITY_ATTRIBUTES* rights) {
   DWORD disposition = OPEN_ALWAYS;
@@ -208,7 +208,7 @@ Handle OpenNoLink(const std::string& path, std::string_view mode, DWORD access, 
     errno = info->kind == FileKind::kFile ? EMLINK : EINVAL;
     return nullptr;
   }
-  if (rights && !IsOwnFile(file.get())) {
+  if (!IsOwnFile(file.get())) {
     errno = EACCES;
     return nullptr;
   }

@@ -1,6 +1,8 @@
 #include "session/fileshare/fileshare.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "base/io/filesystem.h"
@@ -12,6 +14,8 @@
 #include "session/session_manager.h"
 #include "session/session_message.h"
 #include "xmpp/constants.h"
+#include "xmpp/stanza_error.h"
+#include "xmpp/xml_printer.h"
 
 namespace p2p {
 namespace {
@@ -23,6 +27,9 @@ constexpr int kOfferTimeoutMs = 180'000;
 // relays. Each costs a transport with its ports.
 constexpr size_t kMaxPeerChannels = 8;
 constexpr size_t kMaxLocalRelays = 4;
+// Ours are a word and a number. Our candidates repeat the name, escaped, which can swell it six
+// times, and a server ends the stream of whoever sends more than it takes.
+constexpr size_t kMaxPeerChannelName = 64;
 
 XmlElements TextElement(const xmpp::QName& name, std::string_view text) {
   XmlElements elements = OneElement(XmlElement(name, xmpp::kDeclareNamespace));
@@ -46,11 +53,20 @@ const FileShareDescription* AsShare(const SessionDescription* description) {
   return static_cast<const FileShareDescription*>(description);
 }
 
-// A line that says what they are, then one path to a line.
-std::string DescribeOmissions(const base::TarOmissions& left_out) {
+constexpr std::string_view kMoreLeftOut = "\n...";
+
+// A line that says what they are, then one path to a line, as far as `limit` bytes hold them once
+// escaped in a stanza; a last line "..." stands for the rest.
+std::string DescribeOmissions(const base::TarOmissions& left_out, size_t limit = SIZE_MAX) {
   std::string note = "left out:";
-  for (const std::string& path : left_out.paths()) note.append("\n").append(path);
-  if (left_out.more()) note.append("\n...");
+  size_t escaped = note.size();
+  for (const std::string& path : left_out.paths()) {
+    const size_t line = 1 + xmpp::EscapeXml(path).size();
+    if (escaped + line + kMoreLeftOut.size() > limit) return note.append(kMoreLeftOut);
+    escaped += line;
+    note.append("\n").append(path);
+  }
+  if (left_out.more()) note.append(kMoreLeftOut);
   return note;
 }
 
@@ -293,7 +309,9 @@ void FileShareSession::OnPeerCancel(std::string note) {
 void FileShareSession::OnDownloadFinished() {
   // The sender hears which entries are missing, whichever side left them out.
   if (!download_->left_out().empty()) {
-    AnnounceCancel(DescribeOmissions(download_->left_out()));
+    // The paths are of the peer's choosing, and escaping swells them up to five times. A server
+    // ends the stream of whoever sends more than it takes.
+    AnnounceCancel(DescribeOmissions(download_->left_out(), xmpp::kMaxEchoBytes));
     FailForOmissions(download_->left_out());
     return;
   }
@@ -335,7 +353,10 @@ void FileShareSession::OnSessionInfoMessage(Session* /*session*/, const XmlEleme
 
 // Only the receiver of an accepted offer opens channels.
 void FileShareSession::OnPeerChannel(const std::string& name) {
-  if (state_ != FS_TRANSFER || server_->peer_connections() >= kMaxPeerChannels) return;
+  if (state_ != FS_TRANSFER || name.size() > kMaxPeerChannelName ||
+      server_->peer_connections() >= kMaxPeerChannels) {
+    return;
+  }
   server_->ServePeer(ConnectChannel(name));
 }
 

@@ -191,9 +191,21 @@ std::unique_ptr<ItemTarget> OpenFileTarget(Pathname path, const std::string& loc
   return nullptr;
 }
 
+// An earlier attempt left a folder of ours. Through a link its files would be listed for the sender
+// and written wherever the link leads, and another user could read what arrives in a folder of
+// theirs, or swap what we make there for a link. Such a folder fails the item, and stays.
+bool MayResumeIn(const std::optional<base::FileInfo>& held) {
+  if (!held) return true;
+  if (held->kind == base::FileKind::kLink) return false;
+  return held->kind != base::FileKind::kFolder || held->own;
+}
+
 std::unique_ptr<ItemTarget> OpenFolderTarget(Pathname path, const std::string& local_folder,
                                              const std::string& name, uint32_t size) {
-  if (path.empty() || (Filesystem::FileExists(path) && !Filesystem::IsFolder(path))) {
+  const std::optional<base::FileInfo> held =
+      path.empty() ? std::nullopt : Filesystem::GetFileInfo(path, base::Links::kDoNotFollow);
+  if (!MayResumeIn(held)) return nullptr;
+  if (path.empty() || (held && held->kind != base::FileKind::kFolder)) {
     path = Pathname(local_folder, "");
     if (!CreateUniqueFile(&path, /*create_empty=*/false, MakeStagingPrefix(name))) return nullptr;
   }

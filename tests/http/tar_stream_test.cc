@@ -273,6 +273,13 @@ TEST_F(TarStreamTest, TheListOfOmissionsIsBoundedAndFitToShow) {
   ASSERT_EQ(omissions.paths().size(), TarOmissions::kMaxPaths);
   EXPECT_EQ(omissions.paths().front(), "a/?tab?and\xEF\xBF\xBD");
   EXPECT_TRUE(omissions.more());
+  // One path to a line: no viewer may break one, or take a control sequence from it.
+  for (const char* control :
+       {"\x7f", "\xC2\x85", "\xC2\x9B", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE"}) {
+    TarOmissions one;
+    one.Add(std::string("a/") + control + "[2Jb");
+    EXPECT_THAT(one.paths(), ElementsAre("a/?[2Jb")) << testing::PrintToString(control);
+  }
   const TarOmissions decoded = TarOmissions::Decode(omissions.Encode());
   EXPECT_EQ(decoded.paths(), omissions.paths());
   EXPECT_TRUE(decoded.more());

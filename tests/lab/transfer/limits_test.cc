@@ -86,6 +86,47 @@ TEST_F(TransferTest, AResumeTakesNoFileOfAnotherUser) {
   EXPECT_FALSE(fs::exists(inbox_ / "a"));
 }
 
+// A folder is resumed in the folder that it was unpacked into, where the same may stand instead: a
+// link would lead its entries elsewhere, and in another user's folder its owner could read them, or
+// swap what we made there for a link.
+TEST_F(TransferTest, AFolderResumesInNoLinkNorFolderOfAnotherUser) {
+  const std::optional<uint32_t> other = OtherUser();
+  PeerPair pair(Route::kDirect);
+  MakeFile(outbox_ / "d" / "small", 1);
+  MakeFile(outbox_ / "d" / "sub" / "more", 10);
+  const fs::path elsewhere = NewFolder("elsewhere");
+  const fs::path part = inbox_ / "part";
+  const struct {
+    const char* planted;
+    bool theirs;
+    std::function<void()> plant;
+    std::function<bool()> kept;
+  } cases[] = {
+      {"a link to a folder of ours", false, [&] { fs::create_directory_symlink(elsewhere, part); },
+       [&] { return fs::is_symlink(part) && fs::is_empty(elsewhere); }},
+      {"a folder of another user", true,
+       [&] {
+         fs::create_directory(part);
+         GiveTo(part, *other, fs::perms::all);
+       },
+       [&] { return fs::is_directory(part) && fs::is_empty(part); }},
+  };
+  for (const auto& row : cases) {
+    if (row.theirs && !other) continue;
+    SCOPED_TRACE(row.planted);
+    fs::remove_all(inbox_);
+    fs::create_directory(inbox_);
+    row.plant();
+    const Transfer transfer(pair.alice, pair.bob, outbox_ / "d");
+    pair.bob.Do({"accept", transfer.key, inbox_ / "d", part, ""});
+
+    EXPECT_THAT(transfer.EndOf(pair.bob), ElementsAre("failure", "file", _));
+    EXPECT_TRUE(row.kept());
+    EXPECT_FALSE(fs::exists(inbox_ / "d"));
+  }
+  if (!other) GTEST_SKIP() << "only a lab that root started has another user to own the folder";
+}
+
 // The temporary folder is everybody's, and another user may have taken the name of ours in it.
 // Offers that are never accepted must not leave a folder each, nor a stranger's offers fill it.
 TEST_F(TransferTest, OffersMakeNoFolderAndItemsWithoutAPlaceShareOne) {

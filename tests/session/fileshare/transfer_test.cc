@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "base/io/filesystem.h"
 #include "base/io/memory_stream.h"
 #include "base/net/async_socket.h"
+#include "base/text/ascii.h"
 #include "http/url.h"
 #include "p2p/base/candidate_xml.h"
 #include "p2p/base/p2p_transport_channel.h"
@@ -14,6 +17,7 @@
 #include "session/session_message.h"
 #include "tests/session/fileshare/transfer_fixture.h"
 #include "tests/support/relay_server.h"
+#include "xmpp/stanza_error.h"
 
 namespace p2p {
 namespace {
@@ -328,6 +332,41 @@ TEST_F(FileTransferTest, NothingChangesAfterComplete) {
   EXPECT_EQ(alice.share()->note(), "");
 }
 
+// The receiver tells the sender which entries are missing, in names of the sender's own choosing,
+// which escaping swells up to five times: a server ends the stream of whoever sends too much.
+TEST_F(FileTransferTest, TheSenderHearsWhatIsLeftOutWithinWhatAStanzaMayRepeat) {
+  constexpr size_t kTarMaxPath = 255;
+  for (int i = 0; i <= 100; ++i) {
+    // A folder whose path the archive can hold, and a file in it whose path it cannot.
+    std::string parent = std::to_string(i);
+    parent.resize(kTarMaxPath - std::string_view("&/").size() - 1, '&');
+    alice.folder.Write("&/" + parent + "/" + std::string(255, '&'), "1");
+  }
+  Offer("&");
+  Accept("&");
+  Finish();
+  EXPECT_EQ(bob.state(), FS_FAILURE);
+  EXPECT_EQ(alice.state(), FS_REMOTE_CANCEL);
+  const std::vector<std::string> lines = base::SplitString(bob.note, "\n");
+  ASSERT_EQ(lines.size(), 1 + 100 + 1u);
+  EXPECT_EQ(lines.back(), "...");
+
+  size_t cancels = 0;
+  for (const std::string& stanza : bob.peer.account().TakeSent()) {
+    const size_t start = stanza.find("<zem-cmd ");
+    if (start == std::string::npos) continue;
+    ++cancels;
+    const size_t text = stanza.find('>', start) + 1;
+    EXPECT_LE(stanza.find("</zem-cmd>", text) - text, xmpp::kMaxEchoBytes);
+  }
+  EXPECT_EQ(cancels, 1u);
+  // As many paths as fit, and a sign that more are missing.
+  const std::vector<std::string> heard = base::SplitString(alice.note, "\n");
+  ASSERT_GT(heard.size(), 2u);
+  EXPECT_EQ(heard.back(), "...");
+  EXPECT_TRUE(std::equal(heard.begin(), heard.end() - 1, lines.begin()));
+}
+
 TEST_F(FileTransferTest, ALostPathEndsBothSidesWithAnError) {
   alice.folder.Write("a", Pattern(3 * kLarge));
   Begin("a");
@@ -444,6 +483,23 @@ TEST_F(FileTransferTest, ThePeersCandidatesOfEverNewerGenerationsHoldFewConnecti
       static_cast<P2PTransportChannel*>(alice.share()->session()->GetChannelImpl("private-1"));
   ASSERT_NE(channel, nullptr);
   EXPECT_LE(channel->connections().size(), 256u);
+}
+
+// Our candidates name the channel, escaped: a quotation mark that the peer sent as one byte goes
+// out as six, and a server ends the stream of whoever sends too much.
+TEST_F(FileTransferTest, AChannelIsOpenedOnlyUnderANameThatWeMayRepeat) {
+  alice.folder.Write("a", Pattern(kLarge));
+  Begin("a");
+  alice.peer.account().TakeSent();
+  const std::string name(20'000, '"');
+  const std::string announcement =
+      "<channel xmlns='" + std::string(NS_FILE_SHARE) + "' name='" + name + "'/>";
+  TellAlice("info", announcement);
+  simulation.RunFor(1'000);
+  EXPECT_EQ(alice.share()->session()->GetChannel(name), nullptr);
+  for (const std::string& stanza : alice.peer.account().TakeSent()) {
+    EXPECT_LT(stanza.size(), announcement.size()) << stanza.substr(0, 200);
+  }
   ExpectDelivered();
 }
 
