@@ -254,17 +254,25 @@ double IdleWakeupsPerSecond() {
   return static_cast<double>(Sleeps() - before) / kWatch.count();
 }
 
+// The message that ends a count, behind the traffic that is measured.
+std::string LastMessage() {
+  return std::string("<message type='chat'><body>") + FastServer::kLastBody + "</body></message>";
+}
+
+// What the library's thread spends on `traffic`, and on the last message after it.
+double CpuSecondsFor(const std::string& traffic) {
+  const std::string bytes = traffic + LastMessage();
+  const FastServer server("", bytes);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 // Behind one tag that is that long, and holds what would end a tag outside its quotes.
 double LongTokenCpuSeconds(size_t bytes) {
   std::string value;
   while (value.size() < bytes) value += "x>";
-  const std::string traffic = "<iq type='result' id='long' a='" + value + "'/>" +
-                              "<message type='chat'><body>" + FastServer::kLastBody +
-                              "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
+  return CpuSecondsFor("<iq type='result' id='long' a='" + value + "'/>");
 }
 
 // The same in UTF-16, where the characters of the value are U+3E27, so that its bytes are those of
@@ -272,9 +280,8 @@ double LongTokenCpuSeconds(size_t bytes) {
 double Utf16LongTokenCpuSeconds(size_t bytes) {
   std::string value;
   while (value.size() < bytes) value += "'>";
-  const std::string traffic = Utf16("<iq type='result' id='long' a='") + value +
-                              Utf16(std::string("'/><message type='chat'><body>") +
-                                    FastServer::kLastBody + "</body></message>");
+  const std::string traffic =
+      Utf16("<iq type='result' id='long' a='") + value + Utf16("'/>" + LastMessage());
   const FastServer server("", traffic, Encoding::kUtf16);
   CountingHost host(server.port(), JEvent::kMessage, 1);
   host.CountUntilFailure();
@@ -286,27 +293,16 @@ double Utf16LongTokenCpuSeconds(size_t bytes) {
 // namespace, before as many elements that use the oldest prefix. Each name is looked up among the
 // declarations in force, once as it is parsed and once as the answer measures its echo.
 double PrefixesCpuSeconds(int count) {
-  const std::string traffic =
-      "<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" + Repeat(count, " xmlns:p#='a'") +
-      "><x" + Repeat(count, " xmlns:p#='b'") + ">" + Repeat(count, "<q:b/>") + "</x></q></iq>" +
-      "<message type='chat'><body>" + FastServer::kLastBody + "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
+  return CpuSecondsFor("<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" +
+                       Repeat(count, " xmlns:p#='a'") + "><x" + Repeat(count, " xmlns:p#='b'") +
+                       ">" + Repeat(count, "<q:b/>") + "</x></q></iq>");
 }
 
 // A request that nobody claims, whose child declares `count` namespaces under reserved prefixes,
 // with an attribute in each. The answer echoes it, with a prefix of our own for each of them.
 double PrinterPrefixesCpuSeconds(int count) {
-  const std::string traffic = "<iq type='get' id='reserved'><q xmlns='x:q'" +
-                              Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>" +
-                              "<message type='chat'><body>" + FastServer::kLastBody +
-                              "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
+  return CpuSecondsFor("<iq type='get' id='reserved'><q xmlns='x:q'" +
+                       Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>");
 }
 
 // How many times longer a run of the large size takes than one of the small.
