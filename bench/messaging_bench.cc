@@ -1,9 +1,11 @@
 // What messaging costs a host, through the public interface and over real TLS.
 
 #include <expat.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "bench/figures.h"
 #include "tests/lab/prosody.h"
@@ -67,23 +70,27 @@ std::string Encode(Encoding encoding, std::string_view text) {
 // A server that costs next to nothing, so that the figures are the library's.
 class FastServer {
  public:
-  // `roster` is the answer's items, and `traffic` follows the client's first presence, in bytes as
-  // they are to be written.
-  FastServer(std::string_view roster, std::string_view traffic, Encoding encoding = Encoding::kUtf8)
+  // `roster` is the answer's items, and `traffic` follows the client's first presence, or the
+  // release when it is `held`, in bytes as they are to be written.
+  FastServer(std::string_view roster, std::string_view traffic, Encoding encoding = Encoding::kUtf8,
+             bool held = false)
       : roster_(roster),
         traffic_(traffic),
         encoding_(encoding),
+        held_(held),
         server_([this](lab::Connection& client) { Serve(client); }) {}
 
   uint16_t port() const { return server_.port(); }
   // Until a message with the body kLastBody has come.
   void AwaitLastMessage() { last_message_.Await(); }
+  void ReleaseTraffic() { released_.Open(); }
 
   static constexpr char kLastBody[] = "!";
 
  private:
   void Serve(lab::Connection& client) {
     if (!ServeLogin(client)) return;
+    if (held_) released_.Await();
     client.Write(traffic_);
     // One byte is never split between two reads, and nothing else that the client sends holds it.
     for (std::string bytes; !(bytes = client.Read()).empty();) {
@@ -117,6 +124,8 @@ class FastServer {
   const std::string_view roster_;
   const std::string_view traffic_;
   const Encoding encoding_;
+  const bool held_;
+  Latch released_;
   Latch last_message_;
   lab::StreamServer server_;
 };
@@ -132,10 +141,17 @@ class CountingHost final : public IJNetWorkEvent {
   ~CountingHost() { DestroyJNetWork(network_); }
 
   void LogInAndCount() {
-    network_->Login(lab::Prosody::Jid("alice"), lab::Prosody::Password("alice"), "home",
-                    JShow::kAvailable, JLoginFlag::kPlain);
+    LogIn();
     counted_.Await();
   }
+  void LogIn() {
+    network_->Login(lab::Prosody::Jid("alice"), lab::Prosody::Password("alice"), "home",
+                    JShow::kAvailable, JLoginFlag::kPlain);
+  }
+  void AwaitOnline() { online_.Await(); }
+  void AwaitCount() { counted_.Await(); }
+  // The first event that is counted keeps the library's thread that long, as a busy host would.
+  void StallFirst(std::chrono::milliseconds stall) { stall_ = stall; }
   // For a stream that may be refused: a failure ends the count too.
   void CountUntilFailure() { until_failure_ = true; }
 
@@ -152,8 +168,13 @@ class CountingHost final : public IJNetWorkEvent {
 
  private:
   void OnEvent(int event, int code, void* /*data*/) override {
-    if (event == JEvent::kState && code == JState::kOnline) cpu_seconds_ = ThreadCpuSeconds();
-    if (event == event_ && --missing_ == 0) Stop();
+    if (event == JEvent::kState && code == JState::kOnline) {
+      cpu_seconds_ = ThreadCpuSeconds();
+      online_.Open();
+    }
+    if (event != event_) return;
+    if (stall_.count() > 0) std::this_thread::sleep_for(std::exchange(stall_, {}));
+    if (--missing_ == 0) Stop();
   }
   void OnFailure(int /*failure*/, int /*code*/, void* /*data*/) override {
     if (until_failure_ && missing_ > 0) Stop();
@@ -169,6 +190,8 @@ class CountingHost final : public IJNetWorkEvent {
   int missing_;
   double cpu_seconds_ = 0;
   bool until_failure_ = false;
+  std::chrono::milliseconds stall_{};
+  Latch online_;
   Latch counted_;
 };
 
@@ -191,19 +214,52 @@ double ExpatCpuSeconds(std::string_view stanzas) {
   return seconds;
 }
 
+constexpr int kFloodMessages = 200'000;
+
+std::string ChatMessages() {
+  return Repeat(kFloodMessages,
+                "<message from='bob@lab.example/desk' to='alice@lab.example/home' type='chat' "
+                "id='m#'><body>See you at #, then.</body></message>");
+}
+
 double ReceiveVersusExpat() {
-  constexpr int kMessages = 200'000;
-  const std::string messages =
-      Repeat(kMessages,
-             "<message from='bob@lab.example/desk' to='alice@lab.example/home' type='chat' "
-             "id='m#'><body>See you at #, then.</body></message>");
+  const std::string messages = ChatMessages();
   const auto receive = [&] {
     const FastServer server("", messages);
-    CountingHost host(server.port(), JEvent::kMessage, kMessages);
+    CountingHost host(server.port(), JEvent::kMessage, kFloodMessages);
     host.LogInAndCount();
     return host.cpu_seconds();
   };
   return bench::MedianRatio(kRounds, receive, [&] { return ExpatCpuSeconds(messages); });
+}
+
+// In /proc/self/status, in KiB.
+long StatusField(std::string_view name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    if (long kib = 0; word == name && status >> kib) return kib;
+  }
+  throw lab::Error("no " + std::string(name) + " in /proc/self/status");
+}
+
+// The peak of the process's memory while the messages of ReceiveVersusExpat arrive faster than
+// the host takes them, above what it held when idle after the log-in, in MiB.
+double FloodRssGrowthMib() {
+  constexpr std::chrono::milliseconds kHostStall(200);
+  const std::string messages = ChatMessages();
+  FastServer server("", messages, Encoding::kUtf8, /*held=*/true);
+  CountingHost host(server.port(), JEvent::kMessage, kFloodMessages);
+  host.StallFirst(kHostStall);
+  host.LogIn();
+  host.AwaitOnline();
+  // What the figures before have freed must not hide what this one takes, and the peak is counted
+  // from what the process holds now.
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long idle_kib = StatusField("VmRSS:");
+  server.ReleaseTraffic();
+  host.AwaitCount();
+  return static_cast<double>(StatusField("VmHWM:") - idle_kib) / 1024;
 }
 
 double PostSeconds(int messages) {
@@ -318,7 +374,8 @@ double SizeRatio(double (*seconds)(Size), std::type_identity_t<Size> large,
 int main(int /*argc*/, char** argv) {
   lab::Enter(argv);
   bench::Figures figures;
-  figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 4);
+  figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 2.3);
+  figures.AtMost("flood_rss_growth_mib", FloodRssGrowthMib(), 16);
   figures.AtMost("post_100k_vs_10k", SizeRatio(PostSeconds, 100'000, 10'000), 12);
   figures.AtMost("roster_20k_vs_2k", SizeRatio(LoginSeconds, 20'000, 2'000), 12);
   figures.AtMost("long_token_8m_vs_1m", SizeRatio(LongTokenCpuSeconds, 8 << 20, 1 << 20), 12);

@@ -11,11 +11,13 @@
 #include "client/compose/custom_stanza.h"
 #include "client/constants.h"
 #include "client/network.h"
+#include "client/parse/fields.h"
 #include "client/presence_codes.h"
 #include "client/tasks/iq_task.h"
 #include "client/tasks/message_tasks.h"
 #include "client/tasks/presence_tasks.h"
 #include "client/tasks/query_filter_task.h"
+#include "client/tasks/stanza_id.h"
 #include "vorkatel/vorkatel.h"
 #include "xmpp/xml_printer.h"
 
@@ -113,10 +115,16 @@ void TellGroup(const Job& job) {
   Task::Launch(std::move(task));
 }
 
+// Only a room or a group that we sent a presence to may turn us away.
+void NoteRoom(const Job& job, const CJPresenceTask& task) {
+  job.network.sent_presences().NoteRoom(WithoutResource(task.addressee()));
+}
+
 template <GroupPresenceKind kind>
 void ShowGroup(const Job& job) {
   auto task = job.MakeTask<CIMGroupPresenceTask>(kind);
   task->SetInfo(job.object.get());
+  NoteRoom(job, *task);
   Task::Launch(std::move(task));
 }
 
@@ -129,11 +137,13 @@ void SetStatus(const Job& job) {
   if (wanted) status.status = wanted->m_status;
 
   auto task = job.MakeTask<CJChgStatusTask>();
+  const std::string id = ShortStanzaId(*task);
   if (status.show == xmpp::Status::Show::kInvisible) {
-    task->SetInvisible();
+    task->SetInvisible(id);
   } else {
-    task->SetStatus(status);
+    task->SetStatus(status, id);
   }
+  job.network.sent_presences().NoteOwn({id, job.network.show_code(), status.status});
   Task::Launch(std::move(task));
 }
 
@@ -176,6 +186,7 @@ void EnterRoom(const Job& job) {
   job.network.rooms()[room.m_roomJid] = RefPtr(&room);
   auto task = job.MakeTask<CJMChatPresencetask>(RoomPresenceKind::kEnter);
   task->SetPresence(room.m_roomJid + "/" + room.m_nick);
+  NoteRoom(job, *task);
   Task::Launch(std::move(task));
 }
 
@@ -185,6 +196,7 @@ void ShowRoom(const Job& job) {
   auto task = job.MakeTask<CJMChatPresencetask>(kind);
   task->set_profile({self.m_status, self.m_nick, self.m_avatar});
   task->SetPresence(self.m_roomJid + "/" + self.m_roomNick, ShowFromCode(self.m_show));
+  NoteRoom(job, *task);
   Task::Launch(std::move(task));
 }
 
@@ -198,7 +210,11 @@ void Ping(const Job& job) {
 void SendCameraPresence(const Job& job) {
   const int show_code = job.network.show_code();
   const std::string show(ShowText(ShowFromCode(show_code)));
-  std::string text = show_code == JShow::kInvisible ? "<presence type='invisible'>" : "<presence>";
+  xmpp::XmppClient& client = *job.network.client();
+  const std::string id = client.FullJid().Node() + "_" + client.NextId();
+  job.network.sent_presences().NoteOwn({id, show_code, ""});
+  std::string text = "<presence id='" + xmpp::EscapeXml(id) + "'";
+  text += show_code == JShow::kInvisible ? " type='invisible'>" : ">";
   if (!show.empty()) text += "<show>" + show + "</show>";
   text += job.command.data ? "<x ext='camera:true'/>" : "<x ext='camera:false'/>";
   job.network.client()->SendRaw(text + "</presence>");
@@ -206,6 +222,7 @@ void SendCameraPresence(const Job& job) {
 
 void SendRawRoomPresence(const Job& job) {
   const auto& request = job.As<CAudioNotifyOperator>();
+  job.network.sent_presences().NoteRoom(WithoutResource(request.m_text));
   job.network.client()->SendRaw("<presence to=\"" + xmpp::EscapeXml(request.m_text) +
                                 "\"><x muc=\"" + (request.m_code == kJoinMode ? "join" : "none") +
                                 "\"/></presence>");

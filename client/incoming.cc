@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "client/answers.h"
 #include "client/constants.h"
@@ -13,6 +14,7 @@
 #include "client/parse/room_presence.h"
 #include "client/parse/special_message.h"
 #include "client/presence_codes.h"
+#include "client/sent_presences.h"
 #include "client/tasks/listen_task.h"
 #include "vorkatel/commands.h"
 #include "vorkatel/events.h"
@@ -45,11 +47,11 @@ void OnTypedMessage(CJNetWork& network, const XmlElement& stanza, MessageType ty
     return;
   }
 
-  const RefPtr<CMessageOperator> message = ParseMessage(stanza, type);
+  RefPtr<CMessageOperator> message = ParseMessage(stanza, type);
   if (!message) return Report(network, {JEvent::kChatState, ParsePaused(stanza)});
   message->m_senderKind = service_kind;
   const int event = type == MessageType::kGroupChat ? JEvent::kRoomMessage : JEvent::kMessage;
-  Report(network, {event, message});
+  Report(network, {event, std::move(message)});
 }
 
 void OnMessage(CJNetWork& network, const XmlElement& stanza) {
@@ -70,30 +72,39 @@ void OnStatus(CJNetWork& network, const xmpp::Status& status) {
   Report(network, {JEvent::kPresence, StatusToOperator(status)});
 }
 
-void ReportRoomRefusal(CJNetWork& network, const RefPtr<CRoomMemberInfo>& refused) {
+// A room or a group turned a presence of ours away. Only one that we sent a presence to may: anyone
+// can send us an error.
+void OnRoomRefusal(CJNetWork& network, const XmlElement& presence) {
+  const RefPtr<CRoomMemberInfo> refused = ParseRoomRefusal(presence);
+  if (!refused || !network.sent_presences().AddressedRoom(refused->m_roomJid)) return;
   network.ReportFailure(JFailure::kRoomPresence, 0, refused.get());
 }
 
 // A presence of ours came back refused, without a room's element. Only the own account and its
-// server speak for the own presence: what they refused is the show code in force, for they send
-// back nothing of it. A room may answer so too, where the host asked to enter it.
+// server speak for the own status, and they send back the id of the presence, which names what
+// was refused; an id that we did not give a status is not about one. Where a server keeps no id,
+// the show code in force is all there is to name. A room may answer without its element too.
 void OnRefusal(CJNetWork& network, const XmlElement& presence) {
   const xmpp::XmppClient* const client = network.client();
   if (!network.IsLoggedIn() || !client) return;
-  if (!xmpp::IsFromOwnAccount(presence, client->FullJid())) {
-    const std::string room(WithoutResource(presence.Attr(xmpp::QN_FROM)));
-    if (network.rooms().contains(room)) ReportRoomRefusal(network, ParseRoomRefusal(presence));
-    return;
+  if (!xmpp::IsFromOwnAccount(presence, client->FullJid())) return OnRoomRefusal(network, presence);
+
+  OwnPresence refused{.show = network.show_code()};
+  if (presence.HasAttr(xmpp::QN_ID)) {
+    std::optional<OwnPresence> own = network.sent_presences().TakeOwn(presence.Attr(xmpp::QN_ID));
+    if (!own) return;
+    refused = std::move(*own);
   }
   const auto status = MakeRef<CStatusOperator>();
   status->m_jid = client->FullJid().Str();
-  status->m_show = network.show_code();
+  status->m_show = refused.show;
+  status->m_status = refused.status;
   network.ReportFailure(JFailure::kSetStatus, 0, status.get());
 }
 
 void OnRoomPresence(CJNetWork& network, const XmlElement& presence) {
   if (!network.IsLoggedIn()) return;
-  if (const auto refused = ParseRoomRefusal(presence)) return ReportRoomRefusal(network, refused);
+  if (presence.Attr(xmpp::QN_TYPE) == xmpp::STR_ERROR) return OnRoomRefusal(network, presence);
   if (const std::optional<Event> event = ParseGroupPresence(presence)) {
     return Report(network, *event);
   }

@@ -335,6 +335,7 @@ void CJNetWork::OnConnectionStarted() {
   SetBoundJid("");
   // The previous connection may have ended in the middle of anything.
   trace_ = {};
+  sent_presences_.Clear();
   thread_.client()->SignalLogInput.Connect(
       this, [this](std::string_view bytes) { trace_.Received(log_.get(), bytes); });
   thread_.client()->SignalLogOutput.Connect(

@@ -69,6 +69,7 @@
 #include "base/thread/signal.h"
 #include "client/network_log.h"
 #include "client/room_list.h"
+#include "client/sent_presences.h"
 #include "vorkatel/network.h"
 #include "xmpp/status.h"
 #include "xmpp/xmpp_thread.h"
@@ -140,6 +141,8 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   xmpp::Status OwnStatus();
   CJMsgNotifier& notifier() { return *notifier_; }
   RoomList& rooms() { return rooms_; }
+  // Those of the present connection.
+  SentPresences& sent_presences() { return sent_presences_; }
   // Null while the host has no log receiver.
   CJNetworkLog* log() { return log_.get(); }
 
@@ -208,6 +211,7 @@ class CJNetWork final : public base::HasSlots, public base::MessageHandler, publ
   std::vector<CJPlugin*> plugins_;
   CJListentask* listener_ = nullptr;  // The task runner owns it.
   RoomList rooms_;
+  SentPresences sent_presences_;
   std::vector<std::string> relay_servers_;
   uint32_t login_tick_ = 0;
 };

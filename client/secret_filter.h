@@ -18,8 +18,38 @@ class SecretFilter {
   // Only follows the stream, at less cost.
   void Follow(std::string_view chunk);
 
+  // Of any secret name, and of the opening of a CDATA section.
+  static constexpr size_t kLongestName = 16;
+
  private:
   enum class Place { kText, kTagName, kTag, kValue, kCdata };
+
+  // The local part of a name so far, cut short once it is longer than any secret one.
+  class Name {
+   public:
+    void Clear() { size_ = 0; }
+    void Add(char c) {
+      if (size_ < kKept) bytes_[size_++] = c;
+    }
+    void Add(const char* from, const char* to);
+    bool empty() const { return size_ == 0; }
+    char front() const { return bytes_[0]; }
+    std::string_view view() const { return {bytes_, size_}; }
+
+   private:
+    static constexpr size_t kKept = kLongestName + 1;
+
+    char bytes_[kKept] = {};
+    size_t size_ = 0;
+  };
+
+  // With `trace`, these append to `out` what is shown.
+  template <bool trace>
+  void Run(std::string_view chunk, std::string* out);
+  template <bool trace>
+  const char* PassTag(const char* at, const char* end, std::string* out);
+  template <bool trace>
+  const char* PassValue(const char* at, const char* end, std::string* out);
 
   void Take(char c, std::string* out);
   void StartTag();
@@ -30,9 +60,7 @@ class SecretFilter {
   void TakeInCdata(char c, std::string* out);
 
   Place place_ = Place::kText;
-  // The local part of the tag's or the attribute's name so far, cut short once it is longer than
-  // any secret one.
-  std::string name_;
+  Name name_;                  // The tag's, or the attribute's.
   bool closing_ = false;       // The tag ends an element.
   bool markup_ = false;        // The tag is a comment, a declaration or an instruction.
   bool self_closing_ = false;  // The tag ends its element, too.

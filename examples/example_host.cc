@@ -35,14 +35,25 @@ constexpr std::chrono::seconds kStreamPatience(30);
 constexpr std::chrono::seconds kLogoutPatience(10);
 
 // One whole line, from any thread. Others write some of these texts, and must not steer the
-// terminal.
-void Print(std::string line) {
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+// terminal: each control, of C0, DEL or C1 (U+0080 to U+009F, which the library's texts hold as
+// UTF-8), becomes a blank.
+void Print(const std::string& line) {
+  std::string shown;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < line.size() &&
+                    static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+    if (byte < ' ' || byte == 0x7F || c1) {
+      shown += ' ';
+      i += c1 ? 1 : 0;
+    } else {
+      shown += line[i];
+    }
   }
   static std::mutex mutex;
   const std::lock_guard<std::mutex> lock(mutex);
-  std::cout << line << std::endl;
+  std::cout << shown << std::endl;
 }
 
 class Host final : public IJNetWorkEvent {
@@ -111,6 +122,9 @@ class Host final : public IJNetWorkEvent {
     // The log-in asks for the own vCard, which an account need not have.
     if (failure == JFailure::kVCard) return;
     Print(std::string("failure ") + JFailureName(failure) + ", code " + std::to_string(code));
+    // The connection is gone, but the object stays in its state until it is logged out of, and
+    // until then it takes messages that go nowhere.
+    if (failure == JFailure::kConnection) network_->Signout();
   }
 
   void OnState(int state) {

@@ -48,7 +48,7 @@ struct NamespaceWatch final : xmpp::XmppStanzaHandler {
 
 struct Checker final : xmpp::XmppStanzaParseHandler {
   void StartStream(const xmpp::XmlElement& /*header*/) override {}
-  void Stanza(const xmpp::XmlElement& /*stanza*/) override {}
+  void Stanza(std::unique_ptr<xmpp::XmlElement> /*stanza*/) override {}
   void EndStream() override { std::abort(); }
   void XmlError() override { std::abort(); }
 };

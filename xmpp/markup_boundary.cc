@@ -1,5 +1,9 @@
 #include "xmpp/markup_boundary.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "base/text/ascii.h"
 
 namespace xmpp {
@@ -15,37 +19,92 @@ bool InReference(char byte) {
          byte == '_' || byte == ':' || static_cast<unsigned char>(byte) >= 0x80;
 }
 
-// A set of three is searched faster like this than with find_first_of.
-size_t FindAny(std::string_view bytes, size_t from, char a, char b, char c) {
-  for (size_t at = from; at < bytes.size(); ++at) {
-    if (bytes[at] == a || bytes[at] == b || bytes[at] == c) return at;
-  }
-  return std::string_view::npos;
+// The bytes at which text and tags may change state, as a table for the loops that pass over the
+// rest.
+enum ByteRole : uint8_t { kEndsText = 1, kEndsTagRun = 2 };
+
+constexpr std::array<uint8_t, 256> kByteRoles = [] {
+  std::array<uint8_t, 256> roles{};
+  roles['<'] |= kEndsText;
+  roles['&'] |= kEndsText;
+  roles['\''] |= kEndsTagRun;
+  roles['"'] |= kEndsTagRun;
+  roles['>'] |= kEndsTagRun;
+  return roles;
+}();
+
+const char* Skip(const char* at, const char* end, ByteRole stop) {
+  while (at != end && !(kByteRoles[static_cast<uint8_t>(*at)] & stop)) ++at;
+  return at;
+}
+
+const char* Find(const char* at, const char* end, char byte) {
+  const void* found = std::memchr(at, byte, end - at);
+  return found ? static_cast<const char*>(found) : end;
 }
 
 }  // namespace
 
+// Text, tags and quoted values, which are nearly all of a stream, are passed over by the loops
+// here and in PassTag; every other state goes byte by byte.
 size_t MarkupBoundary::Scan(std::string_view bytes) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* at = begin;
   size_t ready = 0;
-  for (size_t at = 0; (at = NextChange(bytes, at)) != std::string_view::npos; ++at) {
-    if (state_ == State::kText) ready = at;
-    Step(bytes[at]);
-    if (state_ == State::kText) ready = at + 1;
+  while (at != end) {
+    switch (state_) {
+      case State::kText:
+        at = Skip(at, end, kEndsText);
+        if (at == end) return bytes.size();
+        ready = at - begin;
+        if (*at++ == '&') {
+          state_ = State::kReference;
+          continue;
+        }
+        state_ = State::kMarkup;
+        if (at == end || *at == '!' || *at == '?') continue;
+        [[fallthrough]];
+      case State::kMarkup:
+        if (*at == '!' || *at == '?') break;
+        matched_ = 0;
+        state_ = State::kTag;
+        [[fallthrough]];
+      case State::kTag:
+        at = PassTag(at, end);
+        if (state_ == State::kText) ready = at - begin;
+        continue;
+      case State::kQuote:
+        at = Find(at, end, quote_);
+        if (at == end) return ready;
+        ++at;
+        state_ = quoted_in_;
+        continue;
+      default:
+        break;
+    }
+    Step(*at++);
+    if (state_ == State::kText) ready = at - begin;
   }
   return state_ == State::kText ? bytes.size() : ready;
 }
 
-// Long runs of text, tags and values are passed over at the speed of a search.
-size_t MarkupBoundary::NextChange(std::string_view bytes, size_t from) const {
-  switch (state_) {
-    case State::kText:
-      return FindAny(bytes, from, '<', '&', '&');
-    case State::kTag:
-      return FindAny(bytes, from, '\'', '"', '>');
-    case State::kQuote:
-      return bytes.find(quote_, from);
-    default:
-      return from < bytes.size() ? from : std::string_view::npos;
+const char* MarkupBoundary::PassTag(const char* at, const char* end) {
+  for (;;) {
+    at = Skip(at, end, kEndsTagRun);
+    if (at == end) return end;
+    if (*at == '>') {
+      state_ = State::kText;
+      return at + 1;
+    }
+    quote_ = *at++;
+    at = Find(at, end, quote_);
+    if (at == end) {
+      quoted_in_ = State::kTag;
+      state_ = State::kQuote;
+      return end;
+    }
+    ++at;
   }
 }
 

@@ -36,8 +36,9 @@ class MarkupBoundary {
     kDeclaration,  // Any other "<!", up to its "[" or ">", at which the parser refuses it.
   };
 
-  // The first byte from `from` on that can change the state, or npos.
-  size_t NextChange(std::string_view bytes, size_t from) const;
+  // In a tag: past the ">" that ends it, values and all, or else to `end`, where the state is the
+  // tag's or its value's.
+  const char* PassTag(const char* at, const char* end);
   void Step(char byte);
   void StepBang(char byte);
   // For the ends of comments, CDATA sections and instructions: `count` of `mark`, then ">".

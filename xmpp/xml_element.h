@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "xmpp/node_cache.h"
 #include "xmpp/qname.h"
 
 namespace xmpp {
@@ -52,6 +53,9 @@ class XmlChild {
  public:
   XmlChild& operator=(const XmlChild&) = delete;
   virtual ~XmlChild() = default;
+
+  static void* operator new(size_t size) { return NodeCache::Take(size); }
+  static void operator delete(void* block, size_t size) { NodeCache::Give(block, size); }
 
   bool IsText() const { return is_text_; }
   // Null for a node of the other kind.
@@ -92,6 +96,9 @@ class XmlAttr {
  public:
   XmlAttr(const QName& name, std::string_view value) : name_(name), value_(value) {}
   XmlAttr(const XmlAttr& other) : XmlAttr(other.name_, other.value_) {}
+
+  static void* operator new(size_t size) { return NodeCache::Take(size); }
+  static void operator delete(void* block, size_t size) { NodeCache::Give(block, size); }
 
   const XmlAttr* NextAttr() const { return next_.get(); }
   const QName& Name() const { return name_; }

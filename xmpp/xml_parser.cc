@@ -54,7 +54,31 @@ void ReportTagsAtOnce(Parser parser) {
 
 }  // namespace
 
-QName XmlParser::ParseContext::ResolveQName(std::string_view name, bool is_attribute) {
+QName XmlParser::ParseContext::ResolveQName(const char* name, bool is_attribute) {
+  Resolved& entry = CacheEntry(name, is_attribute);
+  // Compared as it is measured, since most names are found here.
+  bool hit = entry.declarations == declarations_ && entry.is_attribute == is_attribute;
+  for (size_t at = 0; hit && at < entry.size; ++at) hit = name[at] == entry.text[at];
+  if (hit && name[entry.size] == '\0') return entry.name;
+
+  const std::string_view text = name;
+  if (text.size() > Resolved::kLongest) return Resolve(text, is_attribute);
+  entry.declarations = declarations_;
+  entry.is_attribute = is_attribute;
+  entry.size = static_cast<uint8_t>(text.copy(entry.text, sizeof entry.text));
+  entry.name = Resolve(text, is_attribute);
+  return entry.name;
+}
+
+XmlParser::ParseContext::Resolved& XmlParser::ParseContext::CacheEntry(const char* name,
+                                                                       bool is_attribute) {
+  if (!resolved_) resolved_ = std::make_unique<std::array<Resolved, kResolved>>();
+  const auto first = static_cast<uint8_t>(name[0]);
+  const auto second = first == 0 ? uint8_t{0} : static_cast<uint8_t>(name[1]);
+  return (*resolved_)[(first * 7 + second * 3 + (is_attribute ? 1 : 0)) % kResolved];
+}
+
+QName XmlParser::ParseContext::Resolve(std::string_view name, bool is_attribute) {
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos) {
     return {is_attribute ? "" : *namespaces_.NsForPrefix(""), name};
@@ -73,6 +97,8 @@ void XmlParser::ParseContext::RaiseError(int error) {
 
 void XmlParser::ParseContext::Reset() {
   namespaces_.Reset();
+  declares_.clear();
+  ++declarations_;
   error_ = 0;
 }
 
@@ -199,6 +225,8 @@ void XmlParser::OnStartTag(const char* name, const char** attributes) {
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {
     ++names_;
+    // Most names are not declarations, and the first byte tells most of them.
+    if (attribute[0][0] != STR_XMLNS[0]) continue;
     const std::string_view attribute_name = attribute[0];
     const char* value = attribute[1];
     const bool is_default = attribute_name == STR_XMLNS;

@@ -4,8 +4,12 @@
 
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xmpp/markup_boundary.h"
 #include "xmpp/qname.h"
@@ -21,8 +25,8 @@ inline constexpr int kXmlIncorrectEncoding = 19;
 
 class XmlParseContext {
  public:
-  // QN_EMPTY when the prefix is not bound.
-  virtual QName ResolveQName(std::string_view name, bool is_attribute) = 0;
+  // QN_EMPTY when the prefix is not bound. `name` ends in a NUL, as the parser reports it.
+  virtual QName ResolveQName(const char* name, bool is_attribute) = 0;
   // Only the first error counts; nothing but it is reported afterwards.
   virtual void RaiseError(int error) = 0;
 
@@ -64,20 +68,48 @@ class XmlParser {
  private:
   class ParseContext final : public XmlParseContext {
    public:
-    QName ResolveQName(std::string_view name, bool is_attribute) override;
+    QName ResolveQName(const char* name, bool is_attribute) override;
     void RaiseError(int error) override;
     int RaisedError() const { return error_; }
 
-    void StartElement() { namespaces_.PushFrame(); }
+    void StartElement() {
+      namespaces_.PushFrame();
+      declares_.push_back(false);
+    }
     void StartNamespace(std::string_view prefix, std::string_view ns) {
       namespaces_.AddXmlns(prefix, ns);
+      declares_.back() = true;
+      ++declarations_;
     }
-    void EndElement() { namespaces_.PopFrame(); }
+    void EndElement() {
+      namespaces_.PopFrame();
+      if (declares_.back()) ++declarations_;
+      declares_.pop_back();
+    }
     size_t declarations() const { return namespaces_.declarations().size(); }
     void Reset();
 
    private:
+    // The same few names come in every stanza, and each costs a search among the declarations
+    // and then in the pool of names. One that was resolved under the same declarations as now is
+    // taken from here.
+    struct Resolved {
+      static constexpr size_t kLongest = 30;
+      uint64_t declarations = 0;  // Never the current count while empty.
+      bool is_attribute = false;
+      uint8_t size = 0;
+      char text[kLongest] = {};
+      QName name;
+    };
+    static constexpr size_t kResolved = 32;
+
+    QName Resolve(std::string_view name, bool is_attribute);
+    Resolved& CacheEntry(const char* name, bool is_attribute);
+
     XmlnsStack namespaces_;
+    std::vector<bool> declares_;  // For each open element, whether it declared a namespace.
+    uint64_t declarations_ = 1;   // Grows with every change to those in force.
+    std::unique_ptr<std::array<Resolved, kResolved>> resolved_;
     int error_ = 0;
   };
 

@@ -57,6 +57,7 @@ class XmppClient : public base::Task,
   XmppResult SendStanzaError(const XmlElement& offender, StanzaError code, std::string_view text) {
     return engine_->SendStanzaError(offender, code, text);
   }
+  SharedStanza ShareStanza(const XmlElement& stanza) { return engine_->ShareStanza(stanza); }
   void AddXmppTask(XmppTask* task, HandlerLevel level);
   void RemoveXmppTask(XmppTask* task);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "xmpp/jid.h"
+#include "xmpp/shared_stanza.h"
 #include "xmpp/stanza_error.h"
 #include "xmpp/xml_element.h"
 
@@ -28,7 +29,7 @@ enum class HandlerLevel { kNone = 0, kPeek = 1, kSingle = 2, kSender = 3, kType 
 
 class XmppStanzaHandler {
  public:
-  // True when it takes the stanza, which lasts only for the call.
+  // True when it takes the stanza, which lasts only for the call unless it is shared.
   virtual bool HandleStanza(const XmlElement& stanza) = 0;
 
  protected:
@@ -117,6 +118,9 @@ class XmppEngine {
   virtual XmppResult SendRaw(std::string_view text) = 0;
   virtual XmppResult SendStanzaError(const XmlElement& offender, StanzaError code,
                                      std::string_view text) = 0;
+  // A handler that keeps the stanza it is being offered shares it this way, rather than copying
+  // it. Null for any other element.
+  virtual SharedStanza ShareStanza(const XmlElement& stanza) = 0;
   // Sends a "get" or "set" that has an id; its addressee's answer goes to `handler`. `cookie` and
   // RemoveIqHandler's `handler` may be null.
   virtual XmppResult SendIq(const XmlElement& iq, IqResponseHandler* handler,

@@ -18,6 +18,13 @@ bool IsIqOfType(const XmlElement& stanza, std::string_view one, std::string_view
 
 }  // namespace
 
+// The stanza that handlers are being offered. It stays whole until they have all been asked,
+// whichever of them share it and let it go again.
+struct XmppEngineImpl::Offer {
+  std::unique_ptr<XmlElement> owned;
+  SharedStanza shared;
+};
+
 // Brackets every operation that may write or change the state.
 class XmppEngineImpl::Guard {
  public:
@@ -151,6 +158,14 @@ XmppResult XmppEngineImpl::SendStanzaError(const XmlElement& offender, StanzaErr
   return SendStanza(MakeStanzaError(offender, code, text));
 }
 
+SharedStanza XmppEngineImpl::ShareStanza(const XmlElement& stanza) {
+  if (!offer_ || &stanza != (offer_->owned ? offer_->owned.get() : offer_->shared.get())) {
+    return SharedStanza();
+  }
+  if (!offer_->shared) offer_->shared = SharedStanza(std::move(offer_->owned));
+  return offer_->shared;
+}
+
 XmppResult XmppEngineImpl::SendIq(const XmlElement& iq, IqResponseHandler* handler,
                                   const IqResponseEntry** cookie) {
   if (state_ == State::kClosed) return XmppResult::kBadState;
@@ -178,10 +193,11 @@ void XmppEngineImpl::StartStream(const XmlElement& header) {
   AdvanceLogin(header, /*is_header=*/true);
 }
 
-void XmppEngineImpl::Stanza(const XmlElement& stanza) {
+void XmppEngineImpl::Stanza(std::unique_ptr<XmlElement> owned) {
   if (IgnoresInput()) return;
+  const XmlElement& stanza = *owned;
   if (stanza.Name() == QN_STREAM_ERROR) {
-    if (state_ != State::kClosed) stream_error_ = std::make_unique<XmlElement>(stanza);
+    if (state_ != State::kClosed) stream_error_ = std::move(owned);
     return RaiseError(Error::kStream);
   }
   if (login_) return AdvanceLogin(stanza, /*is_header=*/false);
@@ -190,7 +206,11 @@ void XmppEngineImpl::Stanza(const XmlElement& stanza) {
     LOG_LIMITED(kWarning) << "Dropped a request whose attributes are too long to answer";
     return;
   }
-  if (DeliverIqResponse(stanza) || dispatcher_.Dispatch(stanza)) return;
+  Offer offer{std::move(owned)};
+  Offer* const outer = std::exchange(offer_, &offer);
+  const bool taken = DeliverIqResponse(stanza) || dispatcher_.Dispatch(stanza);
+  offer_ = outer;
+  if (taken) return;
 
   // Whoever asks waits for an answer.
   if (is_request) SendStanzaError(stanza, StanzaError::kFeatureNotImplemented, "");

@@ -51,6 +51,7 @@ class XmppEngineImpl final : public XmppEngine, private XmppStanzaParseHandler {
   XmppResult SendRaw(std::string_view text) override;
   XmppResult SendStanzaError(const XmlElement& offender, StanzaError code,
                              std::string_view text) override;
+  SharedStanza ShareStanza(const XmlElement& stanza) override;
   XmppResult SendIq(const XmlElement& iq, IqResponseHandler* handler,
                     const IqResponseEntry** cookie) override;
   XmppResult RemoveIqHandler(const IqResponseEntry* cookie, IqResponseHandler** handler) override;
@@ -59,9 +60,10 @@ class XmppEngineImpl final : public XmppEngine, private XmppStanzaParseHandler {
  private:
   friend class XmppLoginTask;
   class Guard;
+  struct Offer;
 
   void StartStream(const XmlElement& header) override;
-  void Stanza(const XmlElement& stanza) override;
+  void Stanza(std::unique_ptr<XmlElement> stanza) override;
   void EndStream() override;
   void XmlError() override;
 
@@ -103,6 +105,7 @@ class XmppEngineImpl final : public XmppEngine, private XmppStanzaParseHandler {
   XmppStanzaParser parser_{this};
   std::unique_ptr<XmppLoginTask> login_;  // Null once the log-in has ended.
   StanzaDispatcher dispatcher_;
+  Offer* offer_ = nullptr;  // While handlers are asked.
   std::list<IqResponseEntry> pending_iqs_;
   std::string output_;
   XmlPrinter printer_;

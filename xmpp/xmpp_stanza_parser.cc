@@ -1,6 +1,7 @@
 #include "xmpp/xmpp_stanza_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/io/log.h"
 
@@ -56,8 +57,8 @@ void XmppStanzaParser::EndElement(XmlParseContext& context, const char* name) {
   if (depth_ > 1) return;
 
   SetStanzaBytes(0);
-  if (const std::unique_ptr<XmlElement> stanza = builder_.CreateElement()) {
-    handler_->Stanza(*stanza);
+  if (std::unique_ptr<XmlElement> stanza = builder_.CreateElement()) {
+    handler_->Stanza(std::move(stanza));
   } else if (builder_.refusal() == XmlBuilder::Refusal::kTooDeep) {
     LOG_LIMITED(kWarning) << "Dropped a stanza nested deeper than " << XmlBuilder::kMaxDepth
                           << " levels";

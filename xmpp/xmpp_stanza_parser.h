@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "xmpp/xml_builder.h"
@@ -9,11 +10,11 @@
 
 namespace xmpp {
 
-// Elements last only for the call.
+// The header lasts only for the call; a stanza is the handler's.
 class XmppStanzaParseHandler {
  public:
   virtual void StartStream(const XmlElement& header) = 0;
-  virtual void Stanza(const XmlElement& stanza) = 0;
+  virtual void Stanza(std::unique_ptr<XmlElement> stanza) = 0;
   virtual void EndStream() = 0;
   virtual void XmlError() = 0;
 

@@ -63,14 +63,18 @@ XmppResult XmppTask::SendStanzaError(const XmlElement& offender, StanzaError cod
 }
 
 void XmppTask::QueueStanza(const XmlElement& stanza) {
-  stanzas_.push_back(stanza);
+  SharedStanza shared = client_ ? client_->ShareStanza(stanza) : SharedStanza();
+  stanzas_.push_back(shared ? std::move(shared)
+                            : SharedStanza(std::make_unique<XmlElement>(stanza)));
   Wake();
 }
 
 const XmlElement* XmppTask::NextStanza() {
-  if (front_taken_) stanzas_.pop_front();
-  front_taken_ = !stanzas_.empty();
-  return front_taken_ ? &stanzas_.front() : nullptr;
+  taken_ = SharedStanza();
+  if (stanzas_.empty()) return nullptr;
+  taken_ = std::move(stanzas_.front());
+  stanzas_.pop_front();
+  return taken_.get();
 }
 
 void XmppTask::Stop() {
@@ -79,8 +83,8 @@ void XmppTask::Stop() {
 }
 
 void XmppTask::LeaveClient() {
+  // The one given out may still be in use: a task may stop while it hands it on.
   stanzas_.clear();
-  front_taken_ = false;
   if (client_) std::exchange(client_, nullptr)->RemoveXmppTask(this);
 }
 

@@ -7,13 +7,15 @@
 
 #pragma once
 
-#include <list>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/thread/signal.h"
 #include "base/thread/task.h"
 #include "xmpp/jid.h"
+#include "xmpp/shared_stanza.h"
 #include "xmpp/xml_element.h"
 #include "xmpp/xmpp_engine.h"
 
@@ -53,9 +55,9 @@ class XmppTask : public base::Task, public XmppStanzaHandler, public base::HasSl
   XmppResult SendStanza(const XmlElement& stanza);
   XmppResult SendStanzaError(const XmlElement& offender, StanzaError code, std::string_view text);
 
-  // Keeps a copy, and wakes the task.
+  // Keeps the stanza, shared with the engine's offer, or else a copy; and wakes the task.
   virtual void QueueStanza(const XmlElement& stanza);
-  // The oldest queued stanza, or null. It lasts until the next call, or until the task stops.
+  // The oldest queued stanza, or null. It lasts until the next call, or until the task ends.
   const XmlElement* NextStanza();
 
   void Stop() override;
@@ -65,8 +67,8 @@ class XmppTask : public base::Task, public XmppStanzaHandler, public base::HasSl
 
   XmppClient* client_;
   std::string task_id_;
-  std::list<XmlElement> stanzas_;
-  bool front_taken_ = false;  // The first of them is the one that NextStanza gave out.
+  std::deque<SharedStanza> stanzas_;
+  SharedStanza taken_;  // The one that NextStanza gave out.
 };
 
 }  // namespace xmpp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "base/thread/thread.h"
@@ -11,11 +12,23 @@ namespace {
 
 constexpr size_t kReceiveStep = 16384;
 
+// What one read event takes from the network: enough to spread the cost of a wait over many
+// records, and little enough that a flood which the user cannot keep up with waits in the
+// network's buffers rather than in ours. The poller reports the rest.
+constexpr size_t kReadEventBytes = 4 * kReceiveStep;
+
 }  // namespace
 
 void TlsAdapter::Backlog::Take(size_t count) {
   taken_ += count;
-  if (taken_ >= bytes_.size() - taken_) bytes_.erase(0, std::exchange(taken_, 0));
+  // A reader that takes all in small steps costs no move at all; the rest move once the taken part
+  // is the larger.
+  if (taken_ == bytes_.size()) {
+    bytes_.clear();
+    taken_ = 0;
+  } else if (taken_ >= kReceiveStep && taken_ >= bytes_.size() - taken_) {
+    bytes_.erase(0, std::exchange(taken_, 0));
+  }
 }
 
 int TlsAdapter::StartSSL(std::string_view host_name, bool restartable) {
@@ -80,7 +93,7 @@ void TlsAdapter::OnReadEvent(AsyncSocket* socket) {
   if (state_ == State::kNone) return SSLAdapter::OnReadEvent(socket);
 
   // The end of the stream is often found right behind its last records, which come first.
-  const int receive_error = ReceiveInput();
+  const int receive_error = ReceiveInput(kReadEventBytes);
   if (state_ == State::kError) {
     connection_.input.clear();
   } else if (state_ == State::kConnecting) {
@@ -153,11 +166,15 @@ int TlsAdapter::Decrypt() {
   return error;
 }
 
-int TlsAdapter::ReceiveInput() {
+int TlsAdapter::ReceiveInput(size_t limit) {
   char block[kReceiveStep];
-  int count = 0;
-  while ((count = wrapped().Recv(block, sizeof block)) > 0) connection_.input.append(block, count);
-  return IsBlocking() ? 0 : GetError();
+  for (size_t taken = 0; taken < limit;) {
+    const int count = wrapped().Recv(block, std::min(sizeof block, limit - taken));
+    if (count <= 0) return IsBlocking() ? 0 : GetError();
+    connection_.input.append(block, count);
+    taken += count;
+  }
+  return 0;
 }
 
 int TlsAdapter::SendOutput() {
@@ -176,7 +193,7 @@ bool TlsAdapter::CheckOpen() {
   return false;
 }
 
-// The wrapped socket has been drained, so it will not speak up for bytes that wait here.
+// The wrapped socket speaks up for what is still in the network, and not for bytes that wait here.
 void TlsAdapter::PostReminder() {
   if (connection_.reminder_pending) return;
   if (connection_.readable.empty() && !connection_.close_pending) return;
@@ -186,7 +203,8 @@ void TlsAdapter::PostReminder() {
 // A send may find the peer gone before its last records were read. They are still the user's.
 bool TlsAdapter::KeepLastWords() {
   if (state_ != State::kConnected) return false;
-  ReceiveInput();
+  // All of it: the close that follows must not overtake what is still in the network.
+  ReceiveInput(SIZE_MAX);
   if (Decrypt()) return false;
   if (!connection_.readable.empty()) connection_.close_pending = true;
   PostReminder();

@@ -1,8 +1,9 @@
 // The states and buffers of an SSLAdapter. Each platform derives from it to supply a TlsEngine.
 //
-// A send is always taken whole, and what the network cannot take yet waits here. What arrived
-// before the end of the connection is delivered before the close event. Owner and thread are as for
-// any adapter.
+// A send is always taken whole, and what the network cannot take yet waits here. A read event
+// takes a bounded amount from the network, and whatever it decrypts waits here for the user, who is
+// reminded of it until it is gone. What arrived before the end of the connection is delivered
+// before the close event. Owner and thread are as for any adapter.
 
 #pragma once
 
@@ -68,7 +69,8 @@ class TlsAdapter : public SSLAdapter, public MessageHandler {
   int BeginHandshake();
   int ContinueHandshake();
   int Decrypt();
-  int ReceiveInput();
+  // Up to `limit` bytes, fewer when the network has no more.
+  int ReceiveInput(size_t limit);
   int SendOutput();
 
   // Whether the user may send and receive. If not, the error says why.

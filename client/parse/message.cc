@@ -40,8 +40,8 @@ RefPtr<CChatStateOperator> MakeChatState(const XmlElement& message, int state) {
 
 // A message without a type is a "normal" one, and some servers leave that type out.
 std::string_view TypeOf(const XmlElement& message) {
-  if (!message.HasAttr(xmpp::QN_TYPE)) return STR_NORMAL;
-  return message.Attr(xmpp::QN_TYPE);
+  const xmpp::XmlAttr* type = message.FindAttr(xmpp::QN_TYPE);
+  return type ? std::string_view(type->Value()) : STR_NORMAL;
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ namespace client {
 using xmpp::XmlElement;
 using xmpp::XmppResult;
 
+std::string_view CJPresenceTask::addressee() const {
+  return presence_ ? std::string_view(presence_->Attr(xmpp::QN_TO)) : std::string_view();
+}
+
 XmppResult CJPresenceTask::Prepare(std::optional<XmlElement> presence) {
   if (GetState() != kInit) return XmppResult::kBadState;
   presence_.reset();
@@ -19,12 +23,13 @@ int CJPresenceTask::ProcessStart() {
   return presence_ && SendStanza(*presence_) == XmppResult::kOk ? kDone : kError;
 }
 
-XmppResult CJChgStatusTask::SetStatus(const xmpp::Status& status) {
-  return Prepare(TranslateStatus(status));
+XmppResult CJChgStatusTask::SetStatus(const xmpp::Status& status, std::string_view id) {
+  return Prepare(TranslateStatus(status).AddAttr(xmpp::QN_ID, id));
 }
 
-XmppResult CJChgStatusTask::SetInvisible() {
-  return Prepare(XmlElement(xmpp::QN_PRESENCE).AddAttr(xmpp::QN_TYPE, STR_INVISIBLE));
+XmppResult CJChgStatusTask::SetInvisible(std::string_view id) {
+  return Prepare(
+      XmlElement(xmpp::QN_PRESENCE).AddAttr(xmpp::QN_ID, id).AddAttr(xmpp::QN_TYPE, STR_INVISIBLE));
 }
 
 XmppResult CJChgStatusTask::SetDirectedStatus(const xmpp::Status& status, const xmpp::Jid& to) {

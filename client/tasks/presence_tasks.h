@@ -17,6 +17,10 @@ namespace client {
 
 // Ends in kError when nothing was sent.
 class CJPresenceTask : public xmpp::XmppTask {
+ public:
+  // Whom the presence goes to; empty when it goes to every contact, or there is none.
+  std::string_view addressee() const;
+
  protected:
   explicit CJPresenceTask(base::Task* parent) : XmppTask(parent) {}
 
@@ -28,13 +32,13 @@ class CJPresenceTask : public xmpp::XmppTask {
   std::optional<xmpp::XmlElement> presence_;
 };
 
-// The own status.
+// The own status. The id of a broadcast one comes back with the server's refusal.
 class CJChgStatusTask : public CJPresenceTask {
  public:
   explicit CJChgStatusTask(base::Task* parent) : CJPresenceTask(parent) {}
 
-  xmpp::XmppResult SetStatus(const xmpp::Status& status);
-  xmpp::XmppResult SetInvisible();
+  xmpp::XmppResult SetStatus(const xmpp::Status& status, std::string_view id);
+  xmpp::XmppResult SetInvisible(std::string_view id);
   xmpp::XmppResult SetDirectedStatus(const xmpp::Status& status, const xmpp::Jid& to);
   xmpp::XmppResult SetProbe(const xmpp::Jid& to);
 };

@@ -113,9 +113,11 @@ struct JFailure {
     kAddContact = 2,
     // Null.
     kRemoveContact = 3,
-    // CStatusOperator: the own JID and the show code in force. The server refused the own presence,
-    // which JCommand::kSetStatus sends, and so do the log-in and kCameraPresence; some servers
-    // refuse JShow::kInvisible so. Contacts go on seeing the status that the server took last.
+    // CStatusOperator: the own JID, with the show code and the status text of the presence that
+    // the server refused, though another may have been sent since; only where the server sends
+    // back no id, the show code in force. The own presence is sent by JCommand::kSetStatus, the
+    // log-in and kCameraPresence; some servers refuse JShow::kInvisible so. Contacts go on seeing
+    // the status that the server took last.
     kSetStatus = 4,
     // CRoomCfgOperator, or null when no request was waiting.
     kConfigureRoom = 5,
@@ -138,8 +140,8 @@ struct JFailure {
     // CQueryRoomOperator.
     kRoomInfo = 0x10,
     // CRoomMemberInfo: the room's JID and the own nickname. A room or an IM group refused a
-    // presence of ours, such as that of JCommand::kEnterRoom. A refusal that carries no element of
-    // rooms is known as one only from a room that kEnterRoom asked for and did not create.
+    // presence of ours, such as that of JCommand::kEnterRoom. Only one that this connection sent a
+    // presence to is heard so.
     kRoomPresence = 0x11,
     // Null.
     kFindUser = 0x12,

@@ -102,9 +102,11 @@ class IJNetWork {
   //
   // It returns before the stream has closed. From kLoggingIn to kOnline, JState::kLoggingOut
   // holds until JState::kClosed is reported, on the object's thread, and Login returns -1 until
-  // then: a host that logs in again waits for that event first. When it returns, the observers of
-  // GetMsgNotifier and of GetSessionObjServer have heard that the log-out stops them; from inside
-  // a callback, they hear it after that.
+  // then: a host that logs in again waits for that event first. Called in kLoggedIn or kOnline,
+  // it returns once the observers of GetMsgNotifier and of GetSessionObjServer have heard that the
+  // log-out stops them; called from inside a callback, it returns first. Session observers hear
+  // it, and are detached, whenever the connection's stream had opened; before that, nothing has
+  // started that could stop, and no observer hears of it.
   virtual int Signout() = 0;
 
   // Begins to log in; `show` is a JShow and `flags` are JLoginFlag. On success these events follow:

@@ -51,15 +51,16 @@ class CommandsTest : public OnlineHostTest {
 TEST_F(CommandsTest, Presence) {
   host_->SetAttribute("app_type", "test");
   Check({
-      {27, nullptr, "<presence><x ext='camera:false'/></presence>"},
+      {27, nullptr, "<presence id='alice_N'><x ext='camera:false'/></presence>"},
       {2, WITH(CStatusOperator, o.m_show = 2, o.m_status = "busy"),
-       "<presence><show>dnd</show><status>busy</status>" CLIENT_INFO "</presence>"},
-      {2, nullptr, "<presence><show>dnd</show>" CLIENT_INFO "</presence>"},
-      {27, MakeRef<CReason>(), "<presence><show>dnd</show><x ext='camera:true'/></presence>"},
-      {2, WITH(CStatusOperator, o.m_show = 5), "<presence type='invisible'/>"},
-      {27, nullptr, "<presence type='invisible'><x ext='camera:false'/></presence>"},
-      {2, WITH(CStatusOperator, o.m_show = 6), "<presence type='unavailable'/>"},
-      {2, nullptr, "<presence type='unavailable'/>"},
+       "<presence id='alice_N'><show>dnd</show><status>busy</status>" CLIENT_INFO "</presence>"},
+      {2, nullptr, "<presence id='alice_N'><show>dnd</show>" CLIENT_INFO "</presence>"},
+      {27, MakeRef<CReason>(),
+       "<presence id='alice_N'><show>dnd</show><x ext='camera:true'/></presence>"},
+      {2, WITH(CStatusOperator, o.m_show = 5), "<presence id='alice_N' type='invisible'/>"},
+      {27, nullptr, "<presence id='alice_N' type='invisible'><x ext='camera:false'/></presence>"},
+      {2, WITH(CStatusOperator, o.m_show = 6), "<presence type='unavailable' id='alice_N'/>"},
+      {2, nullptr, "<presence type='unavailable' id='alice_N'/>"},
       {10, WITH(CSubcribeOperator, o.m_to = "b@x", o.m_nick = "N", o.m_message = "Hi"),
        "<presence to='b@x' "
        "type='subscribe'><status><![CDATA[<nick>N</nick><msg>Hi</msg>]]></status></presence>"},

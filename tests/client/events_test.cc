@@ -1,5 +1,7 @@
 // What the host is told about stanzas that nobody asked for.
 
+#include <regex>
+
 #include "client/constants.h"
 #include "client/disco_info.h"
 #include "client/network.h"
@@ -10,6 +12,7 @@
 namespace test {
 namespace {
 
+#define MUC "<x xmlns='http://jabber.org/protocol/muc'/>"
 #define MUC_USER "<x xmlns='http://jabber.org/protocol/muc#user'>"
 #define XHTML_IM "<html xmlns='http://jabber.org/protocol/xhtml-im'>"
 #define CHAT_STATES "xmlns='http://jabber.org/protocol/chatstates'"
@@ -218,9 +221,11 @@ TEST_F(EventsTest, ARefusedPresenceOfOursIsReported) {
   EXPECT_EQ(Describe(Receive("<presence " + refusal)),
             "failure 0x4 CStatusOperator{jid=alice@example.org/home}");
 
-  // A room's refusal may carry the room's element, or else come from a room that we asked to enter.
+  // Only a room that we sent a presence to may turn us away, with the room's element or without.
   host_.Post(JCommand::kEnterRoom,
              Make<CCreateRoomOperator>([](auto& o) { o.m_roomJid = "R@c", o.m_nick = "me"; }));
+  host_.Post(JCommand::kRoomPresence,
+             Make<CRoomMemberInfo>([](auto& o) { o.m_roomJid = "g@c", o.m_roomNick = "me"; }));
   Sent();
   const std::string conflict =
       "type='error'><error type='cancel'><conflict "
@@ -231,10 +236,37 @@ TEST_F(EventsTest, ARefusedPresenceOfOursIsReported) {
       {"<presence from='r@c/me' " + conflict,
        "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=r@c}"},
       {"<presence from='s@c/me' " + conflict, ""},
-      {"<presence from='s@c/me' type='error'><x xmlns='http://jabber.org/protocol/muc'/>"
-       "<error type='cancel'/></presence>",
-       "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=s@c}"},
+      {"<presence from='s@c/me' type='error'>" MUC "<error type='cancel'/></presence>", ""},
+      {"<presence from='G@c/me' type='error'>" MUC "<error type='cancel'/></presence>",
+       "failure 0x11 CRoomMemberInfo{roomNick=me roomJid=G@c}"},
   });
+}
+
+// A refusal comes a round trip late, and by then the host may have asked for another status. The
+// server sends back the id of the presence that it refuses, and that one is named.
+TEST_F(EventsTest, ARefusalNamesThePresenceThatItAnswers) {
+  const auto refusal_of = [](const std::string& presence) {
+    std::smatch id;
+    std::regex_search(presence, id, std::regex(" id=['\"][^'\"]*['\"]"));
+    return "<presence type='error'" + id.str() + "><error type='modify'/></presence>";
+  };
+  host_.Post(JCommand::kSetStatus, Make<CStatusOperator>([](auto& o) { o.m_show = JShow::kAway; }));
+  host_.Post(JCommand::kSetStatus, Make<CStatusOperator>([](auto& o) {
+               o.m_show = JShow::kInvisible, o.m_status = "S";
+             }));
+  host_.Post(JCommand::kCameraPresence);
+  host_.Post(JCommand::kSetStatus, Make<CStatusOperator>([](auto& o) {
+               o.m_show = JShow::kDoNotDisturb, o.m_status = "lunch";
+             }));
+  const std::vector<std::string> sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(Describe(Receive(refusal_of(sent[1]) + refusal_of(sent[2]))),
+            "failure 0x4 CStatusOperator{jid=alice@example.org/home status=S show=5}; "
+            "failure 0x4 CStatusOperator{jid=alice@example.org/home show=5}");
+  // Each is refused once, and what we never sent is no refusal of ours.
+  EXPECT_EQ(Describe(Receive(refusal_of(sent[1]) + refusal_of("<presence id='other'/>"))), "");
+  EXPECT_EQ(Describe(Receive(refusal_of(sent[0]))),
+            "failure 0x4 CStatusOperator{jid=alice@example.org/home show=1}");
 }
 
 TEST_F(EventsTest, RoomPresence) {
@@ -259,8 +291,7 @@ TEST_F(EventsTest, RoomPresence) {
       {"<presence from='r@c/Bob' type='unavailable'><status>S</status>" OCCUPANT "</presence>",
        "event 0x25 CRoomMemberInfo{jid=bob@x roomNick=Bob roomJid=r@c affiliation=2 role=3}"},
       {"<presence type='unavailable'>" MUC_USER "<destroy/></x></presence>", ""},
-      {"<presence type='error'>" MUC_USER "<status code='201'/></x></presence>",
-       "failure 0x11 CRoomMemberInfo{}"},
+      {"<presence type='error'>" MUC_USER "<status code='201'/></x></presence>", ""},
   });
   EXPECT_THAT(Sent(), testing::IsEmpty()) << "none of these rooms is new";
 }
@@ -272,6 +303,8 @@ TEST_F(EventsTest, GroupPresence) {
   };
   const std::string arrival = "event 0x2b CJoinGroupOperator{groupJid=g@c to=me ";
   const std::string member = "jid=bob@x roomNick=Bob affiliation=2 role=3 ";
+  host_.Post(JCommand::kJoinGroup, Make<CJoinGroupOperator>([](auto& o) { o.m_to = "g@c/me"; }));
+  Sent();
   Check({
       {group("type='apply' auth='K'", INTRODUCTION),
        arrival + "auth=K " + member + "joinMode=0 nick=N avatar=A mood=M}"},

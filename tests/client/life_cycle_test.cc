@@ -33,6 +33,7 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::MatchesRegex;
 using testing::Not;
 using testing::StartsWith;
 
@@ -119,7 +120,7 @@ TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   EXPECT_EQ(
       NextReports(2),
       "event 0x1 code 4; event 0xf code 1 CStatusOperator{jid=alice@example.org/desk show=2}");
-  EXPECT_THAT(Sent(), ElementsAre(StartsWith("<presence><show>dnd</show>")));
+  EXPECT_THAT(Sent(), ElementsAre(MatchesRegex("<presence id=\"[^\"]+\"><show>dnd</show>.*")));
 
   EXPECT_EQ(Login(), 0);
   EXPECT_EQ(Describe(Receive("")), "");
@@ -134,7 +135,8 @@ TEST_F(LifeCycleTest, TheFirstPresenceFollowsTheShowCode) {
     server_.AutoReply("vcard-temp", "");
     ASSERT_EQ(host_->Login(kAccount, "secret", "home", JShow::kNone, flags), 0);
     host_.AwaitState(JState::kOnline);
-    EXPECT_THAT(Sent(), ElementsAre("<presence type=\"unavailable\"/>"));
+    EXPECT_THAT(Sent(),
+                ElementsAre(MatchesRegex("<presence type=\"unavailable\" id=\"[^\"]+\"/>")));
     host_.LogOut();
     EXPECT_EQ(server_.NextStanza(), kStreamEnd);
     host_.Take();
@@ -179,9 +181,9 @@ TEST_F(TimedLifeCycleTest, ALoginEndsOnlineWhenTheRosterIsLateOrRefused) {
     for (std::string& stanza : Sent()) sent.push_back(std::move(stanza));
     if (c.answer.empty()) {
       EXPECT_THAT(sent,
-                  ElementsAre(HasSubstr("id=\"" + roster_id + "\""), StartsWith("<presence>")));
+                  ElementsAre(HasSubstr("id=\"" + roster_id + "\""), StartsWith("<presence id=")));
     } else {
-      EXPECT_THAT(sent, ElementsAre(StartsWith("<presence>")));
+      EXPECT_THAT(sent, ElementsAre(StartsWith("<presence id=")));
     }
     EXPECT_THAT(Describe(Receive(kSystemMessage)), StartsWith("notification"));
 
@@ -209,7 +211,7 @@ TEST_F(LifeCycleTest, FlagsChooseTheMechanismAndEachLoginStartsAfresh) {
   for (const int mechanism : {0, 1, 2, 3}) {
     ASSERT_EQ(Login(mechanism | JLoginFlag::kQuickOnline), 0);
     EXPECT_EQ(Describe(host_.Next()), "event 0x1 code 4");
-    EXPECT_THAT(Sent(), ElementsAre(StartsWith("<presence>")));
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("<presence id=")));
     EXPECT_THAT(server_.login_transcript(),
                 Contains(HasSubstr(mechanism == 2 ? "\"TAMU-SSO\"" : "\"PLAIN\"")));
     EXPECT_EQ(host_->Disconnect(), 0);
@@ -665,7 +667,8 @@ TEST_F(LifeCycleTest, TheTraceShowsTheTrafficButNotThePassword) {
   host_.LogOut();
 
   EXPECT_EQ(trace.received.back(), "RECV:\n<presence from='mark'/>\n");
-  EXPECT_THAT(trace.sent.back(), AllOf(StartsWith("SEND:\n<presence>"), EndsWith("</presence>\n")));
+  EXPECT_THAT(trace.sent.back(),
+              AllOf(StartsWith("SEND:\n<presence id="), EndsWith("</presence>\n")));
   EXPECT_THAT(trace.sent, Contains(HasSubstr("></auth>")));
 }
 

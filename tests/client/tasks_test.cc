@@ -335,12 +335,12 @@ TEST_F(TasksTest, AStatusCanBeReplacedUntilItsTaskRuns) {
   struct Fickle : CJChgStatusTask {
     using CJChgStatusTask::CJChgStatusTask;
     int ProcessStart() override {
-      EXPECT_EQ(SetInvisible(), xmpp::XmppResult::kBadState);
+      EXPECT_EQ(SetInvisible("1"), xmpp::XmppResult::kBadState);
       return CJChgStatusTask::ProcessStart();
     }
   };
   Fickle* const task = Launch<Fickle>();
-  task->SetStatus({});
+  task->SetStatus({}, "2");
   EXPECT_EQ(task->SetProbe(xmpp::Jid("bob@x")), xmpp::XmppResult::kOk);
   EXPECT_THAT(alice_.TakeSent(), ElementsAre(R"(<presence to="bob@x" type="probe"/>)"));
 }

@@ -89,13 +89,19 @@ said "$work/tree/build/logs/build-release.log" || failed "the failed build's log
 ! said "run: running" || failed "the tests ran after a failed build"
 
 # A slip of the keyboard is named, above the usage.
-for words in tests "test release extra"; do
+mkdir -p "$work/tree/bench"
+: >"$work/tree/bench/messaging_bench.cc"
+for words in tests "test release extra" "bench message" packages; do
   status=0
   # shellcheck disable=SC2086
   PATH="$work/bin:$PATH" "$work/tree/run" $words >"$work/said" 2>&1 </dev/null || status=$?
   ((status == 2)) || failed "'./run $words' did not end with the usage"
   said "usage: ./run demo" || failed "'./run $words' did not show the usage"
 done
+said "run: packages takes the name of one package or more" || failed "no package was no slip"
+PATH="$work/bin:$PATH" "$work/tree/run" bench message >"$work/said" 2>&1 </dev/null || true
+said "run: there is no benchmark message; they are: messaging" || failed "the benchmark is not named"
+PATH="$work/bin:$PATH" "$work/tree/run" test release extra >"$work/said" 2>&1 </dev/null || true
 said "run: test takes at most one word, not: release extra" || failed "the extra word is not named"
 PATH="$work/bin:$PATH" "$work/tree/run" tests >"$work/said" 2>&1 </dev/null || true
 said "run: there is no step tests" || failed "the word that it did not know is not named"

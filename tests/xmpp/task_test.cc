@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "tests/support/logged_in_client.h"
 #include "xmpp/constants.h"
 #include "xmpp/xmpp_task.h"
@@ -49,8 +52,33 @@ class OneShot : public XmppTask {
   }
 };
 
+// Sees every stanza, keeps it, and does what it is told with it, for the abuse below.
+class Peeker : public XmppTask {
+ public:
+  Peeker(base::Task* parent, std::function<void(Peeker&)> act)
+      : XmppTask(parent, HandlerLevel::kPeek), act_(std::move(act)) {}
+
+  using XmppTask::NextStanza;
+  using XmppTask::QueueStanza;
+
+  bool HandleStanza(const XmlElement& stanza) override {
+    QueueStanza(stanza);
+    act_(*this);
+    return false;
+  }
+
+ private:
+  int ProcessStart() override { return kBlocked; }
+
+  const std::function<void(Peeker&)> act_;
+};
+
 class XmppTaskTest : public ::testing::Test {
  protected:
+  template <typename T, typename... Args>
+  T* Launch(Args&&... args) {
+    return base::Task::Launch(std::make_unique<T>(alice_.client(), std::forward<Args>(args)...));
+  }
   Listener* Listen(const QName& name, base::Task* parent = nullptr) {
     return base::Task::Launch(
         std::make_unique<Listener>(parent ? parent : alice_.client(), name, &log_));
@@ -97,6 +125,30 @@ TEST_F(XmppTaskTest, StanzasThatArriveWithTheEndOfTheStreamAreNotLost) {
   alice_.Receive("<message id='last words'/></stream:stream>");
   EXPECT_THAT(log_, ElementsAre("last words", "closed", "ended"));
   EXPECT_EQ(alice_.pump().SendStanza(XmlElement(QN_PRESENCE)), XmppResult::kBadState);
+}
+
+// Queued stanzas are not copies, so that a flood costs less; yet one that a task lets go, or that
+// goes with a task, is still whole for those that are asked after it.
+TEST_F(XmppTaskTest, AStanzaOutlastsEveryTaskThatLetsItGoWhileItIsOffered) {
+  const std::string body(100, 'b');
+  Peeker* destroyed = Launch<Peeker>([](Peeker&) {});
+  Launch<Peeker>([&](Peeker&) {
+    destroyed->Abort();
+    alice_.client()->GetRunner()->RunTasks();
+  });
+  Launch<Peeker>([](Peeker& self) { self.Abort(); });
+  // And one that keeps a copy besides, which is not the stanza on offer.
+  Launch<Peeker>([&](Peeker& self) {
+    const XmlElement* stanza = self.NextStanza();
+    ASSERT_TRUE(stanza);
+    self.QueueStanza(*stanza);
+    EXPECT_EQ(stanza->TextNamed(QN_BODY), body);
+    EXPECT_EQ(self.NextStanza()->TextNamed(QN_BODY), body);
+    EXPECT_FALSE(self.NextStanza());
+  });
+  Listen(QN_MESSAGE);
+  alice_.Receive("<message id='whole'><body>" + body + "</body></message>");
+  EXPECT_THAT(log_, ElementsAre("whole"));
 }
 
 TEST_F(XmppTaskTest, DisconnectedSignalFailsEveryTask) {

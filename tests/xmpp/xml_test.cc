@@ -152,6 +152,18 @@ TEST(XmlParserTest, ResolvesPrefixesAndJoinsText) {
                                  QN_XML_LANG.Merged(), "xmlnsy"));
   EXPECT_EQ(root->FirstNamed({"two", "b"})->TextNamed({"three", "c"}), "a&<b>\nc");
   EXPECT_TRUE(root->FirstNamed({"one", "c"}));
+
+  // The same names again, each under other declarations than the last time.
+  const auto again = XmlElement::ForStr(
+      "<r xmlns:p='one'><a xmlns='x' xmlns:p='two'><b p:c='1'/></a><a xmlns='y' xmlns:p='three'>"
+      "<b p:c='2'/></a><b p:c='3'/></r>");
+  ASSERT_TRUE(again);
+  names.clear();
+  for (const XmlElement& a : again->Elements()) {
+    const XmlElement& b = a.FirstElement() ? *a.FirstElement() : a;
+    names.push_back(b.Name().Merged() + " " + b.FirstAttr()->Name().Merged());
+  }
+  EXPECT_THAT(names, ElementsAre("x:b two:c", "y:b three:c", "b one:c"));
 }
 
 TEST(XmlParserTest, ReportsEachErrorOnceUntilReset) {

@@ -3,7 +3,7 @@
 
 #include "base/net/tls_adapter.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <optional>
 
@@ -12,6 +12,8 @@
 
 namespace base {
 namespace {
+
+using testing::EndsWith;
 
 constexpr int kProviderError = -77;
 
@@ -157,6 +159,38 @@ TEST_F(TlsAdapterTest, DeliversRecordsThatCameTogetherWithTheEndOfTheStream) {
   far_->Deliver("last;words;");
   far_->SignalCloseEvent(far_, 0);
   EXPECT_EQ(Events(), "read(lastwords) close(0)");
+}
+
+// A host that lags must not make the adapter pull the whole flood in at once: the network holds
+// what the host has not come to yet, and the poller reports it again.
+TEST_F(TlsAdapterTest, TakesAFloodAPieceAtATimeAndClosesBehindItsLastByte) {
+  Establish();
+  std::string flood, plain;
+  for (int i = 0; flood.size() < (4 << 20); ++i) {
+    const std::string record = std::to_string(i) + std::string(1000, '.');
+    flood += record + ";";
+    plain += record;
+  }
+  journal_.read_size = 0;
+  std::string received;
+  size_t most_held = 0;
+  bool closed = false;
+  socket_->SignalReadEvent.Connect(&journal_, [&](AsyncSocket*) {
+    EXPECT_FALSE(closed);
+    most_held = std::max(most_held, flood.size() - far_->incoming.size() - received.size());
+    char block[4096];
+    for (int count = 0; (count = socket_->Recv(block, sizeof block)) > 0;) {
+      received.append(block, count);
+    }
+  });
+  socket_->SignalCloseEvent.Connect(&journal_, [&](AsyncSocket*, int) { closed = true; });
+
+  far_->receive_error = SocketError::kReset;
+  EXPECT_TRUE(far_->Deliver(flood));
+  far_->SignalCloseEvent(far_, 0);
+  EXPECT_THAT(Events(), EndsWith("read() close(0)"));
+  EXPECT_TRUE(received == plain);
+  EXPECT_LE(most_held, 256u << 10);
 }
 
 TEST_F(TlsAdapterTest, DeliversThemAlsoRightBehindTheHandshake) {

@@ -205,6 +205,44 @@ TEST(MessagingTest, TheExampleHostGivesUpOnAServerThatNeverSpeaks) {
   EXPECT_EQ(host.Finish(), EXIT_FAILURE);
 }
 
+// A connection that breaks keeps its state until the host logs out, as the example does, and so it
+// can say that a message was not sent.
+TEST(MessagingTest, TheExampleHostLogsOutOfAConnectionThatBroke) {
+  const auto server = StartServer();
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(server->port())});
+  host.WriteLine(Prosody::Password("alice"));
+  ASSERT_TRUE(host.AwaitLine("online"));
+  server->Kill();
+  EXPECT_TRUE(host.AwaitLine("failure kConnection"));
+  EXPECT_TRUE(host.AwaitLine("offline"));
+  host.WriteLine("say " + Prosody::Jid("bob") + " anyone there?");
+  EXPECT_TRUE(host.AwaitLine("not sent: the connection has closed"));
+  EXPECT_EQ(host.Finish(), EXIT_SUCCESS);
+}
+
+// What others write reaches the example's terminal without a control, of C0, DEL or C1, that could
+// steer it.
+TEST(MessagingTest, TheExampleHostPrintsNoControlThatOthersSend) {
+  const auto server = StartServer();
+  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
+                     std::to_string(server->port())});
+  host.WriteLine(Prosody::Password("alice"));
+  ASSERT_TRUE(host.AwaitLine("online"));
+  User bob("bob", *server);
+  bob.GoOnline();
+  // A tab, DEL, and the C1 control that opens a command as ESC [ does, with its command.
+  const std::string body =
+      "a\tb\x7F\xC2\x9B"
+      "2J\xC3\xA9";
+  bob.Send<CMessageOperator>(JCommand::kMessage, [&](auto& o) {
+    o.m_to = Prosody::Jid("alice") + "/example", o.m_body = body;
+  });
+  const std::optional<std::string> line = host.AwaitLine("message ");
+  ASSERT_TRUE(line);
+  EXPECT_THAT(*line, testing::EndsWith(": a b  2J\xC3\xA9"));
+}
+
 // Bob uses a standard client, which writes what such clients write, and sees what they see.
 TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
   const auto server = StartServer({.friends = {{"alice", "bob"}}, .offline_messages = true});
@@ -264,6 +302,17 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
               Not(Contains(StartsWith("presence " + alice.full_jid()))));
   EXPECT_EQ(alice->GetState(), JState::kOnline);
 
+  // The refusal comes a round trip late, after the status that she chose next, and names the one
+  // that it refuses.
+  alice.Send<CStatusOperator>(JCommand::kSetStatus,
+                              [](auto& o) { o.m_show = JShow::kInvisible, o.m_status = "gone"; });
+  alice.Send<CStatusOperator>(JCommand::kSetStatus,
+                              [](auto& o) { o.m_show = JShow::kAway, o.m_status = "lunch"; });
+  const auto late = alice.AwaitFailure(JFailure::kSetStatus).As<CStatusOperator>();
+  EXPECT_EQ(late.m_show, JShow::kInvisible);
+  EXPECT_EQ(late.m_status, "gone");
+  bob.LinesUntil("presence " + alice.full_jid() + " available");
+
   alice.LogOut();
   bob.LinesUntil("presence " + alice.full_jid() + " unavailable");
   ASSERT_EQ(alice->Login(alice.jid(), Prosody::Password("alice"), "home", JShow::kNone,
@@ -274,6 +323,33 @@ TEST(MessagingTest, AStandardClientAndTheLibraryUnderstandEachOther) {
                                [&](auto& o) { o.m_to = bobs, o.m_body = "unseen"; });
   EXPECT_THAT(bob.LinesUntil("message " + alice.full_jid() + " chat unseen"),
               Not(Contains("presence " + alice.full_jid() + " available")));
+}
+
+// Anyone may send us an error, but only the own server speaks for the own status, and only a room
+// that we addressed may turn us away.
+TEST(MessagingTest, AStrangerCannotRefuseOurPresence) {
+  const auto server = StartServer();
+  User alice("alice", *server), carol("carol", *server);
+  alice.GoOnline();
+  carol.GoOnline();
+  const std::string conflict =
+      "<error type='cancel'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>";
+  carol.Send<CCustomIqOperator>(JCommand::kCustomIq, [&](auto& o) {
+    const std::string to = "<presence xmlns='jabber:client' to='" + alice.full_jid() + "'";
+    o.m_raw = true;
+    o.m_payload = to + " type='error'>" + conflict + "</presence>" + to +
+                  " type='error' id='alice_1'>" + conflict + "</presence>" + to +
+                  " type='error'><x xmlns='http://jabber.org/protocol/muc'/>" + conflict +
+                  "</presence>";
+    o.AddRef();
+  });
+  carol.Send<CMessageOperator>(JCommand::kMessage,
+                               [&](auto& o) { o.m_to = alice.full_jid(), o.m_body = "done"; });
+  alice.Await<CMessageOperator>(JEvent::kMessage, [](auto& o) { return o.m_body == "done"; });
+  for (const Report& report : alice.Take()) {
+    EXPECT_THAT(report.Title(), Not(StartsWith("failure 0x4"))) << report.Title();
+    EXPECT_THAT(report.Title(), Not(StartsWith("failure 0x11"))) << report.Title();
+  }
 }
 
 TEST(MessagingTest, ChatArrivesWholeAndInOrderThoughTheSenderLeavesAtOnce) {

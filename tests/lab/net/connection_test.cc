@@ -136,7 +136,8 @@ TEST(Tls, StartsInMidConnectionAndQueuesWhatTheNetworkCannotTakeYet) {
 }
 
 TEST(Tls, DeliversWhatTheServerSaidJustBeforeItClosed) {
-  const std::string farewell = base::CreateRandomString(20'000);
+  // More than one read event takes, so that the end waits behind several.
+  const std::string farewell = base::CreateRandomString(200'000);
   const StreamServer server(
       [&](Connection& connection) {
         connection.Read();
@@ -144,6 +145,8 @@ TEST(Tls, DeliversWhatTheServerSaidJustBeforeItClosed) {
       },
       IssueCertificate());
   SocketClient client;
+  // Room for all of it, which the server sends before the client looks.
+  client.socket().SetOption(base::SocketOption::kReceiveBufferSize, 1 << 20);
   client.socket().StartSSL(kServerName, false);
   ASSERT_TRUE(client.Connect(server.port()));
   client.socket().Send("?", 1);

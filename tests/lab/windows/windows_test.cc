@@ -86,9 +86,10 @@ TEST_F(WindowsSockets, HoldsACertificateToItsNameItsAuthorityAndItsTime) {
 TEST_F(WindowsSockets, CarriesManyRecordsAndTheLastWordsBeforeAClose) {
   const StreamServer echo(Echo, IssueCertificate());
   EXPECT_EQ(Ask("echo", echo, {kServerName, "verify", "8000001"}), "ok");
-  const StreamServer talker([](Connection& client) { client.Write(std::string(50'000, 'x')); },
+  // Many read events' worth, each of which takes only part of it, with the end behind the last.
+  const StreamServer talker([](Connection& client) { client.Write(std::string(1'000'000, 'x')); },
                             IssueCertificate());
-  EXPECT_EQ(Ask("listen", talker), "50000");
+  EXPECT_EQ(Ask("listen", talker), "1000000");
 }
 
 TEST_F(WindowsSockets, LogsInToAProxyByNtlmAndByNegotiate) {

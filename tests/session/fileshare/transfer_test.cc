@@ -234,7 +234,9 @@ TEST(FileEndingTest, EachWayToEndReachesBothSides) {
       EXPECT_EQ(actor.error + other.error, FSE_NONE);
       // An offer that the receiver has not accepted goes with its end.
       EXPECT_EQ(other.share() == nullptr, by_sender && !row.moving);
-      if (other.share()) EXPECT_EQ(other.share()->session(), nullptr);
+      if (other.share()) {
+        EXPECT_EQ(other.share()->session(), nullptr);
+      }
       EXPECT_FALSE(hosts.bob.folder.Exists("a"));
     }
   }

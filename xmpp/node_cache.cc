@@ -1,0 +1,75 @@
+#include "xmpp/node_cache.h"
+
+#include <cstdint>
+#include <new>
+
+namespace xmpp {
+namespace {
+
+constexpr size_t kGrain = 16;
+constexpr size_t kSizes = 8;  // Blocks of up to 128 bytes, which all nodes are.
+constexpr uint32_t kKeptOfASize = 256;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Trivial, so that it lasts as long as its thread: a node may be freed after the sweep below.
+struct Shelves {
+  FreeBlock* first[kSizes];
+  uint32_t count[kSizes];
+  bool swept_up;
+  bool closed;  // The thread is ending.
+};
+
+constinit thread_local Shelves t_shelves{};
+
+// Returns the blocks to the allocator as the thread ends.
+struct Sweeper {
+  ~Sweeper() {
+    for (size_t size = 0; size < kSizes; ++size) {
+      while (FreeBlock* block = t_shelves.first[size]) {
+        t_shelves.first[size] = block->next;
+        ::operator delete(block);
+      }
+      t_shelves.count[size] = 0;
+    }
+    t_shelves.closed = true;
+  }
+  void Arm() {}
+};
+
+thread_local Sweeper t_sweeper;
+
+}  // namespace
+
+void* NodeCache::Take(size_t size) {
+  const size_t shelf = (size - 1) / kGrain;
+  if (shelf >= kSizes) return ::operator new(size);
+  Shelves& shelves = t_shelves;
+  if (FreeBlock* const block = shelves.first[shelf]) {
+    shelves.first[shelf] = block->next;
+    --shelves.count[shelf];
+    return block;
+  }
+  // Of the shelf's size, so that it fits any node that the shelf may hand it to later.
+  return ::operator new((shelf + 1) * kGrain);
+}
+
+void NodeCache::Give(void* block, size_t size) noexcept {
+  const size_t shelf = (size - 1) / kGrain;
+  Shelves& shelves = t_shelves;
+  if (shelf >= kSizes || shelves.closed || shelves.count[shelf] == kKeptOfASize) {
+    return ::operator delete(block);
+  }
+  if (!shelves.swept_up) {
+    t_sweeper.Arm();
+    shelves.swept_up = true;
+  }
+  auto* const freed = static_cast<FreeBlock*>(block);
+  freed->next = shelves.first[shelf];
+  shelves.first[shelf] = freed;
+  ++shelves.count[shelf];
+}
+
+}  // namespace xmpp
