@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "bench/figures.h"
@@ -309,17 +310,25 @@ double IdleWakeupsPerSecond() {
   return static_cast<double>(Sleeps() - before) / kWatch.count();
 }
 
+// The message that ends a count, behind the traffic that is measured.
+std::string LastMessage() {
+  return std::string("<message type='chat'><body>") + FastServer::kLastBody + "</body></message>";
+}
+
+// What the library's thread spends on `traffic`, and on the last message after it.
+double CpuSecondsFor(const std::string& traffic) {
+  const std::string bytes = traffic + LastMessage();
+  const FastServer server("", bytes);
+  CountingHost host(server.port(), JEvent::kMessage, 1);
+  host.LogInAndCount();
+  return host.cpu_seconds();
+}
+
 // Behind one tag that is that long, and holds what would end a tag outside its quotes.
 double LongTokenCpuSeconds(size_t bytes) {
   std::string value;
   while (value.size() < bytes) value += "x>";
-  const std::string traffic = "<iq type='result' id='long' a='" + value + "'/>" +
-                              "<message type='chat'><body>" + FastServer::kLastBody +
-                              "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
+  return CpuSecondsFor("<iq type='result' id='long' a='" + value + "'/>");
 }
 
 // The same in UTF-16, where the characters of the value are U+3E27, so that its bytes are those of
@@ -327,9 +336,8 @@ double LongTokenCpuSeconds(size_t bytes) {
 double Utf16LongTokenCpuSeconds(size_t bytes) {
   std::string value;
   while (value.size() < bytes) value += "'>";
-  const std::string traffic = Utf16("<iq type='result' id='long' a='") + value +
-                              Utf16(std::string("'/><message type='chat'><body>") +
-                                    FastServer::kLastBody + "</body></message>");
+  const std::string traffic =
+      Utf16("<iq type='result' id='long' a='") + value + Utf16("'/>" + LastMessage());
   const FastServer server("", traffic, Encoding::kUtf16);
   CountingHost host(server.port(), JEvent::kMessage, 1);
   host.CountUntilFailure();
@@ -341,35 +349,16 @@ double Utf16LongTokenCpuSeconds(size_t bytes) {
 // namespace, before as many elements that use the oldest prefix. Each name is looked up among the
 // declarations in force, once as it is parsed and once as the answer measures its echo.
 double PrefixesCpuSeconds(int count) {
-  const std::string traffic =
-      "<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" + Repeat(count, " xmlns:p#='a'") +
-      "><x" + Repeat(count, " xmlns:p#='b'") + ">" + Repeat(count, "<q:b/>") + "</x></q></iq>" +
-      "<message type='chat'><body>" + FastServer::kLastBody + "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
+  return CpuSecondsFor("<iq type='get' id='wide'><q xmlns='x:q' xmlns:q='a'" +
+                       Repeat(count, " xmlns:p#='a'") + "><x" + Repeat(count, " xmlns:p#='b'") +
+                       ">" + Repeat(count, "<q:b/>") + "</x></q></iq>");
 }
 
 // A request that nobody claims, whose child declares `count` namespaces under reserved prefixes,
 // with an attribute in each. The answer echoes it, with a prefix of our own for each of them.
 double PrinterPrefixesCpuSeconds(int count) {
-  const std::string traffic = "<iq type='get' id='reserved'><q xmlns='x:q'" +
-                              Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>" +
-                              "<message type='chat'><body>" + FastServer::kLastBody +
-                              "</body></message>";
-  const FastServer server("", traffic);
-  CountingHost host(server.port(), JEvent::kMessage, 1);
-  host.LogInAndCount();
-  return host.cpu_seconds();
-}
-
-long StatusBytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string word; status >> word;) {
-    if (long kib = 0; word == field && status >> kib) return kib * 1024;
-  }
-  return 0;
+  return CpuSecondsFor("<iq type='get' id='reserved'><q xmlns='x:q'" +
+                       Repeat(count, " xmlns:xmlp#='urn:s:#' xmlp#:a='v'") + "/></iq>");
 }
 
 // The most memory that the process takes beyond what it had, for each byte of a stanza whose
@@ -381,20 +370,22 @@ double LongNamesPeakBytesPerByte() {
       "<iq type='result' id='named' xmlns:p='urn:" + std::string(1000, 'n') + "'>";
   while (traffic.size() < kBytes) traffic += "<p:a>0123456789</p:a>";
   const size_t stanza_bytes = traffic.append("</iq>").size();
-  traffic.append("<message type='chat'><body>")
-      .append(FastServer::kLastBody)
-      .append("</body></message>");
+  traffic += LastMessage();
   const FastServer server("", traffic);
   CountingHost host(server.port(), JEvent::kMessage, 1);
-  const long before = StatusBytes("VmRSS:");
+  const long before_kib = StatusField("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";  // The peak starts again from here.
   host.LogInAndCount();
-  return static_cast<double>(StatusBytes("VmHWM:") - before) / static_cast<double>(stanza_bytes);
+  return static_cast<double>(StatusField("VmHWM:") - before_kib) * 1024 /
+         static_cast<double>(stanza_bytes);
 }
 
-double TenfoldRatio(double (*seconds)(int), int small) {
+// How many times longer a run of the large size takes than one of the small.
+template <typename Size>
+double SizeRatio(double (*seconds)(Size), std::type_identity_t<Size> large,
+                 std::type_identity_t<Size> small) {
   return bench::MedianRatio(
-      kRounds, [&] { return seconds(10 * small); }, [&] { return seconds(small); });
+      kRounds, [&] { return seconds(large); }, [&] { return seconds(small); });
 }
 
 }  // namespace
@@ -404,27 +395,13 @@ int main(int /*argc*/, char** argv) {
   bench::Figures figures;
   figures.AtMost("receive_vs_expat", ReceiveVersusExpat(), 2.3);
   figures.AtMost("flood_rss_growth_mib", FloodRssGrowthMib(), 16);
-  figures.AtMost("post_100k_vs_10k", TenfoldRatio(PostSeconds, 10'000), 12);
-  figures.AtMost("roster_20k_vs_2k", TenfoldRatio(LoginSeconds, 2'000), 12);
-  figures.AtMost("long_token_8m_vs_1m",
-                 bench::MedianRatio(
-                     kRounds, [] { return LongTokenCpuSeconds(8 << 20); },
-                     [] { return LongTokenCpuSeconds(1 << 20); }),
+  figures.AtMost("post_100k_vs_10k", SizeRatio(PostSeconds, 100'000, 10'000), 12);
+  figures.AtMost("roster_20k_vs_2k", SizeRatio(LoginSeconds, 20'000, 2'000), 12);
+  figures.AtMost("long_token_8m_vs_1m", SizeRatio(LongTokenCpuSeconds, 8 << 20, 1 << 20), 12);
+  figures.AtMost("prefixes_80k_vs_10k", SizeRatio(PrefixesCpuSeconds, 80'000, 10'000), 12);
+  figures.AtMost("utf16_long_token_8m_vs_1m", SizeRatio(Utf16LongTokenCpuSeconds, 8 << 20, 1 << 20),
                  12);
-  figures.AtMost("prefixes_80k_vs_10k",
-                 bench::MedianRatio(
-                     kRounds, [] { return PrefixesCpuSeconds(80'000); },
-                     [] { return PrefixesCpuSeconds(10'000); }),
-                 12);
-  figures.AtMost("utf16_long_token_8m_vs_1m",
-                 bench::MedianRatio(
-                     kRounds, [] { return Utf16LongTokenCpuSeconds(8 << 20); },
-                     [] { return Utf16LongTokenCpuSeconds(1 << 20); }),
-                 12);
-  figures.AtMost("printer_prefixes_20k_vs_5k",
-                 bench::MedianRatio(
-                     kRounds, [] { return PrinterPrefixesCpuSeconds(20'000); },
-                     [] { return PrinterPrefixesCpuSeconds(5'000); }),
+  figures.AtMost("printer_prefixes_20k_vs_5k", SizeRatio(PrinterPrefixesCpuSeconds, 20'000, 5'000),
                  8);
   figures.AtMost("long_names_peak_bytes_per_byte", LongNamesPeakBytesPerByte(), 16);
   figures.AtMost("idle_wakeups_per_s", IdleWakeupsPerSecond(), 1);

@@ -38,6 +38,7 @@ constexpr std::chrono::seconds kAbandonPatience(2);
 
 thread_local CJNetWork* t_current = nullptr;
 
+// kLoggingIn to kOnline: a connection is wanted, and no log-out has begun.
 bool IsConnecting(int state) {
   return state == JState::kLoggingIn || state == JState::kLoggedIn || state == JState::kOnline;
 }

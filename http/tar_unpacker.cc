@@ -25,6 +25,7 @@ TarStep TarUnpacker::Step(std::span<const char> data) {
 
 TarStep TarUnpacker::TakeHeader(std::span<const char> data) {
   std::copy(data.begin(), data.end(), header_.begin() + header_size_);
+  // Step gives no more than the block lacks, so this is 0 again once the block is whole.
   header_size_ = (header_size_ + data.size()) % header_.size();
   if (header_size_ > 0) return {.moved = data.size()};
 
@@ -82,6 +83,8 @@ TarStep TarUnpacker::BeginEntry(TarEntry entry) {
     reading_omissions_ = data_left_ > 0;
     return {};
   }
+  // An entry outside the selection is judged by its own path: an unsafe name is counted among
+  // the omissions wherever it is.
   const std::optional<std::string> destination = selection_->Destination(entry.path);
   if (!TarTarget::IsSafePath(destination.value_or(entry.path))) {
     LOG_LIMITED(kError) << "not unpacked: " << PrintablePath(entry.path)

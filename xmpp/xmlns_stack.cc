@@ -63,6 +63,8 @@ void XmlnsStack::AddXmlns(std::string_view prefix, std::string_view ns) {
   for (size_t at = 0; at < declarations_.size(); ++at) Index(at);
 }
 
+// Once made, the index stays until no declaration is left: dropped at the bound, it would be built
+// anew each time a stanza crossed it.
 void XmlnsStack::RemoveXmlns() {
   if (declarations_.empty()) return;
   if (lookup_) Unindex();
@@ -87,10 +89,14 @@ bool XmlnsStack::IsWritten(const Declaration& declaration) {
 void XmlnsStack::Index(size_t at) {
   const Declaration& declaration = declarations_[at];
   std::vector<size_t>& same_prefix = lookup_->by_prefix[declaration.prefix];
+  DCHECK(same_prefix.empty() || same_prefix.back() < at);
   if (IsWritten(declaration)) {
+    // The declaration that this one hides has the same prefix, so it is written too, and indexed
+    // under its namespace until now.
     if (!same_prefix.empty()) {
       const std::string& hidden_ns = declarations_[same_prefix.back()].ns;
       const auto hidden = lookup_->written_by_ns.find(hidden_ns);
+      DCHECK(hidden != lookup_->written_by_ns.end());
       hidden->second.erase(same_prefix.back());
       if (hidden->second.empty()) lookup_->written_by_ns.erase(hidden);
     }
@@ -106,14 +112,21 @@ void XmlnsStack::Unindex() {
   const size_t at = declarations_.size() - 1;
   const Declaration& declaration = declarations_[at];
   const auto same_prefix = lookup_->by_prefix.find(declaration.prefix);
+  DCHECK(same_prefix != lookup_->by_prefix.end() && same_prefix->second.back() == at);
   same_prefix->second.pop_back();
-  const size_t revealed = same_prefix->second.empty() ? at : same_prefix->second.back();
-  if (same_prefix->second.empty()) lookup_->by_prefix.erase(same_prefix);
+  // The declaration of the same prefix that this one hid, if any, is in force again.
+  std::optional<size_t> revealed;
+  if (same_prefix->second.empty()) {
+    lookup_->by_prefix.erase(same_prefix);
+  } else {
+    revealed = same_prefix->second.back();
+  }
   if (!IsWritten(declaration)) return;
   const auto written = lookup_->written_by_ns.find(declaration.ns);
+  DCHECK(written != lookup_->written_by_ns.end());
   written->second.erase(at);
   if (written->second.empty()) lookup_->written_by_ns.erase(written);
-  if (revealed != at) lookup_->written_by_ns[declarations_[revealed].ns].insert(revealed);
+  if (revealed) lookup_->written_by_ns[declarations_[*revealed].ns].insert(*revealed);
 }
 
 std::optional<std::string_view> XmlnsStack::NsForPrefix(std::string_view prefix) const {
@@ -168,6 +181,7 @@ std::optional<std::string_view> XmlnsStack::ScannedPrefix(std::string_view ns) c
   return std::nullopt;
 }
 
+// The newest, as the scan finds it first.
 std::optional<std::string_view> XmlnsStack::IndexedPrefix(std::string_view ns) const {
   const auto found = lookup_->written_by_ns.find(ns);
   if (found == lookup_->written_by_ns.end()) return std::nullopt;

@@ -52,17 +52,18 @@ class XmlnsStack {
 
  private:
   // A stanza may declare many prefixes, and each name in it is looked up, so beyond a few
-  // declarations the lookups go through this index instead of a scan. After every change,
-  // declaration i is in by_prefix[its prefix], whose entries are in order, and it is in
-  // written_by_ns[its namespace] exactly when IsWritten(i) and no later declaration uses its
-  // prefix; no entry of either map is empty.
+  // declarations the lookups go through this index instead of a scan. While there is one, after
+  // every change, declaration i is in by_prefix[its prefix], whose entries rise, and it is in
+  // written_by_ns[its namespace] exactly when IsWritten(declaration i) and no later declaration
+  // uses its prefix; no entry of either map is empty.
   struct Lookup {
     std::map<std::string, std::vector<size_t>, std::less<>> by_prefix;
     std::map<std::string, std::set<size_t>, std::less<>> written_by_ns;
   };
 
   static bool IsWritten(const Declaration& declaration);
-  // Adds the declaration at `at` to the index, and the newest to be removed from it.
+  // Index adds the declaration at `at`, which is newer than every one indexed; Unindex takes out
+  // the newest.
   void Index(size_t at);
   void Unindex();
 

@@ -1,4 +1,4 @@
-// Checks of what the code itself keeps true:  DCHECK(armed_is_watched());
+// Checks of what the code itself keeps true:  DCHECK(ArmedIsWatched());
 //
 // A build without NDEBUG (the asan and tsan presets, a Debug build) evaluates the condition where
 // it stands; when it is false, it writes an error record with the file, the line and the condition,

@@ -121,7 +121,7 @@ void PseudoTcp::NotifyMTU(uint16_t mtu) {
 
 void PseudoTcp::NotifyClock(uint32_t now) {
   now_ = now;
-  // OnRetransmissionTimeout relies on it.
+  // OnRetransmissionTimeout relies on it, when it resends the first segment of sent_.
   DCHECK(timer_runs_while_sent());
   const auto open = [this] { return state_ != State::TCP_CLOSED; };
   if (open() && rto_base_ && IsDue(*rto_base_, rto_)) OnRetransmissionTimeout();

@@ -196,8 +196,9 @@ class PseudoTcp {
   // Each variant keeps its ways into and out of recovery together, beside its acknowledgements.
   bool in_recovery() const { return dup_acks_ >= kRecoveryDupAcks; }
   // Takes the window of an acknowledgement that acknowledges nothing new, and counts it when it is
-  // a `duplicate` and data is in flight. True when it is the third, which begins a recovery from
-  // snd_nxt_: the variant then sets the windows.
+  // a `duplicate` and data is in flight; with nothing in flight, the count starts again at 0. True
+  // when it is the third, which begins a recovery from snd_nxt_: the variant then sets the windows.
+  // Each later one grows cwnd_ by mss_ here, for the segment that has left the path.
   bool TakeRepeatedAck(const Segment& segment, bool duplicate);
   void GrowCongestionWindow(uint32_t bytes);
   void AvoidCongestion();

@@ -143,11 +143,11 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
 //
 //   from      by                          to        cwnd_
 //   open      a duplicate                 early     as it is
-//   open      new data acknowledged       open      grows (OpenCongestionWindow)
+//   open      new data acknowledged       open      OpenCongestionWindow
 //   open      a time-out                  open      8 mss_
 //   early     a duplicate but the third   early     as it is
 //   early     the third duplicate         recovery  max(cwnd_ + 3 mss_, in_flight() + mss_)
-//   early     new data acknowledged       open      grows
+//   early     new data acknowledged       open      OpenCongestionWindow
 //   early     a time-out                  open      8 mss_ if lossy, else as it is
 //   recovery  a further duplicate         recovery  cwnd_ + mss_
 //   recovery  new data short of recover_  recovery  max(cwnd_ - acknowledged + mss_, 8 mss_)
@@ -163,6 +163,10 @@ void PseudoTcpEsack::ProcessStream(const Segment& segment, AckReason peer_reason
 // Every way out clears dup_acks_: left at 3, it would put the next acknowledgements through the
 // recovery arithmetic instead of growing the window. Lossy (at least as many repeats as first
 // transmissions, out of 8 or more) also decides how hard a time-out cuts the window.
+//
+// Beside these, and in any state, cwnd_ starts again at 8 mss_ after 3.5 s without sending
+// (AttemptSend) and when a refused datagram lowers the MTU (LowerMtu), and is raised to that when
+// the owner's advice on the MTU is taken (AdjustMtu). None of these moves the state.
 void PseudoTcpEsack::ProcessNewAck(const Segment& segment) {
   const uint32_t acknowledged = TakeAcknowledgement(segment);
   rto_base_ = sent_.empty() ? std::nullopt : std::optional(OldestSendTick());
@@ -221,6 +225,9 @@ uint32_t PseudoTcpEsack::CongestionWindow() const {
   return std::max(cwnd_ + dup_acks_ * mss_, in_flight() + mss_);
 }
 
+// Below ssthresh_, an mss_ for each acknowledgement, unless at least as many segments went out
+// again as went out once; above it, about an mss_ for each window acknowledged, and a clean path
+// raises the floor.
 void PseudoTcpEsack::OpenCongestionWindow() {
   if (cwnd_ < ssthresh_) {
     if (retransmissions_ < new_transmissions_) GrowCongestionWindow(mss_);

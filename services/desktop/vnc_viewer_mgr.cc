@@ -133,7 +133,8 @@ void CVNCViewerMgr::SetWindow(const VNCSessionKey& key, intptr_t window) {
 
 // The host's viewer operations. Each passes its arguments to the viewer's operation of the same
 // number and hands back what that returns; what they mean is the companion's. Without a viewer
-// for the key, each gives what the table says:
+// for the key, each gives what the table says. Slots count IVNCViewerMgr's virtual operations from
+// 0, which is Init:
 //
 //   ViewerOperation    slot in IVNCViewerMgr   arguments after the key   without a viewer
 //   4                  4                       none                      kNoViewer

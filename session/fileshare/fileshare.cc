@@ -75,6 +75,7 @@ std::string DescribeOmissions(const base::TarOmissions& left_out, size_t limit =
 constexpr size_t kMaxOfferedItems = 1'024;
 constexpr size_t kMaxOfferedNameBytes = 64 * 1'024;
 
+// What an offer to us needs to be shown to the host at all; any other is cancelled unseen.
 bool IsAcceptable(const FileShareManifest& manifest) {
   const auto is_safe = [](const auto& item) { return IsSafeItemName(item.name); };
   size_t name_bytes = 0;

@@ -7,13 +7,14 @@
 //
 // Its states, and what moves it from one to the next:
 //
-//   FS_NONE      -> FS_OFFER          the offer goes out, or comes in with items of safe names
+//   FS_NONE      -> FS_OFFER          the offer goes out, or comes in acceptable: with 1 to 1,024
+//                                     items and at most 64 KiB of names, each of them safe
 //   FS_OFFER     -> FS_TRANSFER       the receiver accepts
 //   FS_TRANSFER  -> FS_COMPLETE       every item is saved, and no folder lacks an entry: the
 //                                     receiver says "complete", and the sender takes that, or a
 //                                     bare "terminate" once it has served every item
-//   any          -> FS_LOCAL_CANCEL   Decline, Cancel, the offer's time-out, an offer that is
-//                                     empty or has an unsafe name
+//   any          -> FS_LOCAL_CANCEL   Decline, Cancel, the offer's time-out, an offer to us that
+//                                     is not acceptable
 //   any          -> FS_REMOTE_CANCEL  the peer rejects, cancels or ends the session; a sender has
 //                                     had no channel from the receiver for the session's time-out
 //   any          -> FS_FAILURE        the answer cannot be sent, an item fails, a folder lacks
@@ -104,7 +105,7 @@ class FileShareSession final : public base::StreamPool, public base::HasSlots {
   FileShareError error() const { return error_; }
   bool IsSender() const { return items_.is_sender; }
   const xmpp::Jid& GetJid() const { return peer_; }
-  // Null until FS_OFFER, which an offer that is empty or has an unsafe name never reaches.
+  // Null until FS_OFFER, which an offer that is not acceptable never reaches.
   const FileShareManifest* GetManifest() const { return offered_ ? &items_.manifest() : nullptr; }
 
   const std::string& local_folder() const { return items_.local_folder; }
