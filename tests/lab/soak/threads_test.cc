@@ -222,10 +222,13 @@ class ThreadsTest : public PartneredTest {
     PartneredTest::TearDown();
   }
 
-  // Files and tunnels, each in both directions, and all of them whole.
+  // Files and tunnels, each in both directions, all of them whole, and over on both sides before
+  // the next round: a viewer watches one screen of each peer, so the partner's next view of this
+  // host is refused while his last one is still open at his end.
   void RunTraffic() {
     const size_t saved = journal_.Count("saved");
     const size_t whole = journal_.Count("tunnel-whole");
+    const size_t requests = journal_.Count("tunnel-request");
     const std::string offer = host_.Offer(bob_);
     const VNCSessionKey tunnel = desktop_.View(bob_);
     host_.Say(bob_, "offer");
@@ -235,12 +238,19 @@ class ThreadsTest : public PartneredTest {
       return journal_.Count("tunnel-whole") >= whole + 2;
     });
     journal_.Await("tunnel-whole", whole + 2);
+    // Nobody else asks to see this screen.
+    journal_.Await("tunnel-request", requests + 1);
+    const std::string partners = journal_.Texts("tunnel-request").at(requests);
     journal_.Await("saved", saved + 1);
     journal_.AwaitText("complete", offer);
-    journal_.AwaitText("tunnel-ended", tunnel.id);
     partner_.Await({"saved", offer});
-    partner_.Await({"tunnel-whole", tunnel.id});
-    partner_.Await({"tunnel-ended", tunnel.id});
+    for (const std::string& key : {tunnel.id, partners}) {
+      partner_.Await({"tunnel-whole", key});
+      // Each side's two managers both tell of the end.
+      journal_.AwaitText("tunnel-ended", key, 2);
+      partner_.Await({"tunnel-ended", key});
+      partner_.Await({"tunnel-ended", key});
+    }
   }
 
   Step step_;
