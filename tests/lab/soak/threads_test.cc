@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -168,11 +171,22 @@ class ThreadsTest : public PartneredTest {
       });
     }
     EXPECT_NO_THROW(traffic());
-    straining_ = false;
+    {
+      const std::lock_guard lock(resting_mutex_);
+      straining_ = false;
+    }
+    rested_.notify_all();
     threads.clear();
     // Behind any callback that is still in its step.
     host_.ApplySettings();
     second_host_.ApplySettings();
+  }
+
+  // Until `length` has passed, or the strain is over.
+  template <typename Length>
+  void Rest(Length length) {
+    std::unique_lock lock(resting_mutex_);
+    rested_.wait_for(lock, length, [this] { return !straining_; });
   }
 
   void StepInCallback(std::string_view topic) {
@@ -195,8 +209,13 @@ class ThreadsTest : public PartneredTest {
   // Afterwards every transfer has ended, and the host works as ever.
   void UpsetAll(std::vector<Target> targets) {
     const auto step = [&](std::mt19937& random, int thread) {
+      const auto start = std::chrono::steady_clock::now();
       Upset(targets[random() % targets.size()], random);
-      if (thread != kInCallback) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
+      if (thread == kInCallback) return;
+      // A step mostly waits for the network object's thread, where the log-ins and log-outs that
+      // the rounds count queue behind the threads' calls. Resting as long as it took, a thread
+      // asks for at most half of the time there, however slow the machine.
+      Rest(std::chrono::steady_clock::now() - start + Duration(Between(random, 0, 10)));
     };
     for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
       Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
@@ -255,6 +274,8 @@ class ThreadsTest : public PartneredTest {
 
   Step step_;
   std::atomic<bool> straining_ = false;
+  std::mutex resting_mutex_;
+  std::condition_variable rested_;
   std::atomic<int> steps_ = 0;
   std::atomic<unsigned> callbacks_ = 0;
   std::atomic<unsigned> callback_seed_ = random_();
