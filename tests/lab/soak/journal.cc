@@ -34,9 +34,14 @@ void Journal::Await(std::string_view topic, size_t count) {
   AwaitEntries(topic, [&](const Entries& entries) { return entries.size() >= count; });
 }
 
-void Journal::AwaitText(std::string_view topic, const std::string& text) {
+void Journal::AwaitText(std::string_view topic, const std::string& text, size_t times) {
+  // Newest first: a long topic has what is awaited at its end.
   AwaitEntries(topic, [&](const Entries& entries) {
-    return std::find(entries.rbegin(), entries.rend(), text) != entries.rend();
+    size_t found = 0;
+    for (auto entry = entries.rbegin(); entry != entries.rend() && found < times; ++entry) {
+      found += *entry == text;
+    }
+    return found >= times;
   });
 }
 

@@ -25,9 +25,9 @@ class Journal {
   std::vector<std::string> Texts(std::string_view topic);
   size_t Count(std::string_view topic);
 
-  // These throw when kPatience runs out.
+  // These throw when kPatience runs out. AwaitText waits for `times` entries of `text`.
   void Await(std::string_view topic, size_t count = 1);
-  void AwaitText(std::string_view topic, const std::string& text);
+  void AwaitText(std::string_view topic, const std::string& text, size_t times = 1);
 
  private:
   using Entries = std::vector<std::string>;

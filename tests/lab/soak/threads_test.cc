@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -168,11 +171,22 @@ class ThreadsTest : public PartneredTest {
       });
     }
     EXPECT_NO_THROW(traffic());
-    straining_ = false;
+    {
+      const std::lock_guard lock(resting_mutex_);
+      straining_ = false;
+    }
+    rested_.notify_all();
     threads.clear();
     // Behind any callback that is still in its step.
     host_.ApplySettings();
     second_host_.ApplySettings();
+  }
+
+  // Until `length` has passed, or the strain is over.
+  template <typename Length>
+  void Rest(Length length) {
+    std::unique_lock lock(resting_mutex_);
+    rested_.wait_for(lock, length, [this] { return !straining_; });
   }
 
   void StepInCallback(std::string_view topic) {
@@ -195,8 +209,13 @@ class ThreadsTest : public PartneredTest {
   // Afterwards every transfer has ended, and the host works as ever.
   void UpsetAll(std::vector<Target> targets) {
     const auto step = [&](std::mt19937& random, int thread) {
+      const auto start = std::chrono::steady_clock::now();
       Upset(targets[random() % targets.size()], random);
-      if (thread != kInCallback) std::this_thread::sleep_for(Duration(Between(random, 0, 10)));
+      if (thread == kInCallback) return;
+      // A step mostly waits for the network object's thread, where the log-ins and log-outs that
+      // the rounds count queue behind the threads' calls. Resting as long as it took, a thread
+      // asks for at most half of the time there, however slow the machine.
+      Rest(std::chrono::steady_clock::now() - start + Duration(Between(random, 0, 10)));
     };
     for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
       Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
@@ -222,10 +241,13 @@ class ThreadsTest : public PartneredTest {
     PartneredTest::TearDown();
   }
 
-  // Files and tunnels, each in both directions, and all of them whole.
+  // Files and tunnels, each in both directions, all of them whole, and over on both sides before
+  // the next round: a viewer watches one screen of each peer, so the partner's next view of this
+  // host is refused while his last one is still open at his end.
   void RunTraffic() {
     const size_t saved = journal_.Count("saved");
     const size_t whole = journal_.Count("tunnel-whole");
+    const size_t requests = journal_.Count("tunnel-request");
     const std::string offer = host_.Offer(bob_);
     const VNCSessionKey tunnel = desktop_.View(bob_);
     host_.Say(bob_, "offer");
@@ -235,16 +257,25 @@ class ThreadsTest : public PartneredTest {
       return journal_.Count("tunnel-whole") >= whole + 2;
     });
     journal_.Await("tunnel-whole", whole + 2);
+    // Nobody else asks to see this screen.
+    journal_.Await("tunnel-request", requests + 1);
+    const std::string partners = journal_.Texts("tunnel-request").at(requests);
     journal_.Await("saved", saved + 1);
     journal_.AwaitText("complete", offer);
-    journal_.AwaitText("tunnel-ended", tunnel.id);
     partner_.Await({"saved", offer});
-    partner_.Await({"tunnel-whole", tunnel.id});
-    partner_.Await({"tunnel-ended", tunnel.id});
+    for (const std::string& key : {tunnel.id, partners}) {
+      partner_.Await({"tunnel-whole", key});
+      // Each side's two managers both tell of the end.
+      journal_.AwaitText("tunnel-ended", key, 2);
+      partner_.Await({"tunnel-ended", key});
+      partner_.Await({"tunnel-ended", key});
+    }
   }
 
   Step step_;
   std::atomic<bool> straining_ = false;
+  std::mutex resting_mutex_;
+  std::condition_variable rested_;
   std::atomic<int> steps_ = 0;
   std::atomic<unsigned> callbacks_ = 0;
   std::atomic<unsigned> callback_seed_ = random_();
