@@ -373,6 +373,7 @@ double LongNamesPeakBytesPerByte() {
   traffic += LastMessage();
   const FastServer server("", traffic);
   CountingHost host(server.port(), JEvent::kMessage, 1);
+  malloc_trim(0);  // What the figures before this one freed would hide the growth.
   const long before_kib = StatusField("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";  // The peak starts again from here.
   host.LogInAndCount();
