@@ -726,44 +726,34 @@ TEST(SecretFilterTest, LeavesOutOnlySecretsWhereverTheStreamIsCut) {
   }
 }
 
-// The receiver may come while a secret is on its way.
+// The receiver may come while a secret is on its way, and what the filter followed while nobody
+// traced, a comment's quote or tag included, must not have made it lose its place.
 TEST_F(LifeCycleTest, AReceiverSetOnALiveConnectionSeesNoTailOfASecret) {
   GoOnline();
-  Trace trace;
-  host_.SetHook([&](const Report&) { host_->SetLogSink(&trace); });
-  server_.Send(
-      "<presence from='first'/><message from='r@c'><x "
-      "xmlns='http://jabber.org/protocol/muc#user'><invite/><password>ses");
-  host_.AwaitEvent(JEvent::kPresence);
-  host_.SetHook(nullptr);
-  EXPECT_THAT(Describe(Receive("ame<i/>ses</password>tail</x></message>")),
-              StartsWith("event 0x21"));
-  host_->SetLogSink(nullptr);
+  const struct {
+    const char* before;
+    const char* after;
+  } kCases[] = {
+      {"", "ame<i/>ses</password>"},
+      {"<!-- it's -->", "ame<!-- </password> -->ses</password>"},
+  };
+  for (const auto& [before, after] : kCases) {
+    SCOPED_TRACE(after);
+    Trace trace;
+    host_.SetHook([&](const Report&) { host_->SetLogSink(&trace); });
+    server_.Send(std::string("<presence from='first'/><message from='r@c'>") + before +
+                 "<x xmlns='http://jabber.org/protocol/muc#user'><invite/><password>ses");
+    host_.AwaitEvent(JEvent::kPresence);
+    host_.SetHook(nullptr);
+    EXPECT_THAT(Describe(Receive(std::string(after) + "tail</x></message>")),
+                StartsWith("event 0x21"));
+    host_->SetLogSink(nullptr);
 
-  std::string received;
-  for (const std::string& chunk : trace.received) received += chunk;
-  EXPECT_THAT(received, HasSubstr("tail"));
-  EXPECT_THAT(received, Not(AnyOf(HasSubstr("ame"), HasSubstr("ses"))));
-}
-
-// A comment's quote or tag must not make the filter lose its place while nobody traces.
-TEST_F(LifeCycleTest, AReceiverSetBehindACommentSeesNoTailOfASecret) {
-  GoOnline();
-  Trace trace;
-  host_.SetHook([&](const Report&) { host_->SetLogSink(&trace); });
-  server_.Send(
-      "<presence from='first'/><message from='r@c'><!-- it's --><x "
-      "xmlns='http://jabber.org/protocol/muc#user'><invite/><password>ses");
-  host_.AwaitEvent(JEvent::kPresence);
-  host_.SetHook(nullptr);
-  EXPECT_THAT(Describe(Receive("ame<!-- </password> -->ses</password>tail</x></message>")),
-              StartsWith("event 0x21"));
-  host_->SetLogSink(nullptr);
-
-  std::string received;
-  for (const std::string& chunk : trace.received) received += chunk;
-  EXPECT_THAT(received, HasSubstr("tail"));
-  EXPECT_THAT(received, Not(AnyOf(HasSubstr("ame"), HasSubstr("ses"))));
+    std::string received;
+    for (const std::string& chunk : trace.received) received += chunk;
+    EXPECT_THAT(received, HasSubstr("tail"));
+    EXPECT_THAT(received, Not(AnyOf(HasSubstr("ame"), HasSubstr("ses"))));
+  }
 }
 
 TEST(NetworkLogTest, PassesBytesWholeAndLinesAsAnArgument) {
