@@ -120,7 +120,7 @@ TEST_F(TimedLifeCycleTest, NormalLoginWaitsForTheRoster) {
   EXPECT_EQ(
       NextReports(2),
       "event 0x1 code 4; event 0xf code 1 CStatusOperator{jid=alice@example.org/desk show=2}");
-  EXPECT_THAT(Sent(), ElementsAre(MatchesRegex("<presence id=\"[^\"]+\"><show>dnd</show>.*")));
+  EXPECT_THAT(Sent(), ElementsAre(MatchesRegex("<presence id=\"\\w+\"><show>dnd</show>.*")));
 
   EXPECT_EQ(Login(), 0);
   EXPECT_EQ(Describe(Receive("")), "");
@@ -136,7 +136,7 @@ TEST_F(LifeCycleTest, TheFirstPresenceFollowsTheShowCode) {
     ASSERT_EQ(host_->Login(kAccount, "secret", "home", JShow::kNone, flags), 0);
     host_.AwaitState(JState::kOnline);
     EXPECT_THAT(Sent(),
-                ElementsAre(MatchesRegex("<presence type=\"unavailable\" id=\"[^\"]+\"/>")));
+                ElementsAre(MatchesRegex("<presence type=\"unavailable\" id=\"\\w+\"/>")));
     host_.LogOut();
     EXPECT_EQ(server_.NextStanza(), kStreamEnd);
     host_.Take();
