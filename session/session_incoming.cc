@@ -137,8 +137,10 @@ bool Session::OnRejectMessage(const XmlElement& stanza, const XmlElement& sessio
 
 bool Session::OnRedirectMessage(const XmlElement& stanza, const XmlElement& session) {
   if (!CheckState(stanza, AwaitsAnswer() && client_)) return false;
-  // Its target and its cookie go out again in our own message.
-  if (!xmpp::CanBeEchoed(stanza)) {
+  // Its target and its cookie go out again in our own message. The cookie is measured alone too,
+  // since a namespace that the redirect declared above it is declared again inside it.
+  const XmlElement* const cookie = session.FirstNamed(QN_REDIRECT_COOKIE);
+  if (!xmpp::CanBeEchoed(stanza) || (cookie && !xmpp::CanBeEchoed(*cookie))) {
     return Refuse(stanza, QN_STANZA_BAD_REQUEST, "redirect is too long");
   }
   const XmlElement* const target = FindRequiredElement(stanza, session, QN_REDIRECT_TARGET);
@@ -147,9 +149,7 @@ bool Session::OnRedirectMessage(const XmlElement& stanza, const XmlElement& sess
   }
 
   XmlElements elements = WriteDescription();
-  if (const XmlElement* cookie = session.FirstNamed(QN_REDIRECT_COOKIE)) {
-    elements.push_back(std::make_unique<XmlElement>(*cookie));
-  }
+  if (cookie) elements.push_back(std::make_unique<XmlElement>(*cookie));
   SendSessionMessage(message_type::kInitiate, std::move(elements));
 
   // What we knew of the first addressee does not hold for this one, who is offered no version.

@@ -177,6 +177,9 @@ XmlElement SessionManager::CreateErrorMessage(const XmlElement& stanza,
   iq.SetAttr(xmpp::QN_ID, stanza.Attr(xmpp::QN_ID)).SetAttr(xmpp::QN_TYPE, xmpp::STR_ERROR);
   if (xmpp::CanBeEchoed(stanza)) {
     for (const XmlElement& child : stanza.Elements()) iq.AddElement(child);
+    // Measured where they stand now: a namespace that the request declared for them on itself is
+    // declared again on each of them that uses it.
+    if (!xmpp::CanBeEchoed(iq)) iq.ClearChildren();
   }
 
   XmlElement& error = iq.AddChild(xmpp::QN_ERROR).SetAttr(xmpp::QN_TYPE, type);

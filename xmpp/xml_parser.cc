@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <limits>
 
 #include "base/io/shared_library.h"
@@ -33,6 +34,11 @@ constexpr size_t kMaxDeclarations = 256 * 1024;
 // hundred bytes, and a stream lasts for hours, in which a stranger may send names without end. So
 // once this many names have come, expat begins a new document between two children of the root.
 constexpr size_t kNamesPerDocument = 64 * 1024;
+
+// Each new document begins with the root's tag again, so the root's name is parsed once more for
+// every kNamesPerDocument names, which may take as few bytes each as four; a long one would cost
+// many times the bytes between. A stream's root is "stream:stream", under the server's prefix.
+constexpr size_t kLongestStreamRootName = 1024;
 
 constexpr char kDeferralSwitch[] = "XML_SetReparseDeferralEnabled";
 
@@ -220,7 +226,10 @@ void XmlParser::Configure() {
 void XmlParser::OnStartTag(const char* name, const char** attributes) {
   if (reopening_) return;
   if (++open_elements_ > kMaxOpenElements) return Stop();
-  if (open_elements_ == 1) root_tag_.assign("<").append(name).append(">");
+  if (open_elements_ == 1) {
+    if (!is_final_ && std::strlen(name) > kLongestStreamRootName) return Stop();
+    root_tag_.assign("<").append(name).append(">");
+  }
   ++names_;
   context_.StartElement();
   for (const char** attribute = attributes; *attribute; attribute += 2) {

@@ -90,19 +90,21 @@ void ParseListingPage(const XmlElement& query, OwnedQueryRecord& record) {
   QueryListingAnswer& answer = record.listingAnswer;
   const XmlElement* const page = query.FirstNamed(QN_FILES_PAGE);
   for (const XmlElement& folder : query.Elements(QN_FILES_FOLDER)) {
-    QueryDirEntry& dir = PushFront(record.dirs, answer.dirs, answer.dirCount);
-    ReadItem(folder, dir);
+    QueryDirEntry* const dir = PushFront(record.dirs, answer.dirs, answer.dirCount);
+    if (!dir) return;
+    ReadItem(folder, *dir);
     if (page) {
-      WriteField(dir.index, page->Attr(QN_INDEX));
-      WriteField(dir.total, page->Attr(QN_TOTAL));
-      WriteField(dir.subindex, page->Attr(QN_SUBINDEX));
-      WriteField(dir.subtotal, page->Attr(QN_SUBTOTAL));
+      WriteField(dir->index, page->Attr(QN_INDEX));
+      WriteField(dir->total, page->Attr(QN_TOTAL));
+      WriteField(dir->subindex, page->Attr(QN_SUBINDEX));
+      WriteField(dir->subtotal, page->Attr(QN_SUBTOTAL));
     }
     for (const XmlElement& element : folder.Elements(QN_FILES_ENTRY)) {
-      QueryFileEntry& entry = PushFront(record.files, dir.entries, dir.entryCount);
-      ReadItem(element, entry);
-      entry.isFile = element.Attr(xmpp::QN_TYPE) == kFileType;
-      if (entry.isFile) WriteField(entry.objs, "0");
+      QueryFileEntry* const entry = PushFront(record.files, dir->entries, dir->entryCount);
+      if (!entry) break;
+      ReadItem(element, *entry);
+      entry->isFile = element.Attr(xmpp::QN_TYPE) == kFileType;
+      if (entry->isFile) WriteField(entry->objs, "0");
     }
   }
 }

@@ -25,12 +25,13 @@ void ParseProbeItems(const XmlElement& items, OwnedQueryRecord& record) {
   QueryProbeAnswer& answer = record.probeAnswer;
   for (const XmlElement& element : items.Elements(QN_PROBE_ITEM)) {
     if (element.Attr(xmpp::QN_TYPE) == xmpp::STR_UNAVAILABLE) continue;
-    QueryProbeItem& item = PushFront(record.items, answer.items, answer.itemCount);
-    WriteField(item.jid, element.Attr(xmpp::QN_JID));
-    WriteField(item.type, element.Attr(xmpp::QN_TYPE));
-    WriteField(item.name, element.Attr(xmpp::QN_NAME));
-    WriteField(item.app_ver, element.Attr(QN_APP_VER));
-    WriteField(item.app_type, element.Attr(QN_APP_TYPE));
+    QueryProbeItem* const item = PushFront(record.items, answer.items, answer.itemCount);
+    if (!item) return;
+    WriteField(item->jid, element.Attr(xmpp::QN_JID));
+    WriteField(item->type, element.Attr(xmpp::QN_TYPE));
+    WriteField(item->name, element.Attr(xmpp::QN_NAME));
+    WriteField(item->app_ver, element.Attr(QN_APP_VER));
+    WriteField(item->app_type, element.Attr(QN_APP_TYPE));
   }
 }
 

@@ -435,6 +435,17 @@ TEST_F(SessionTest, AcceptBeforeARedirectDoesNotSpeakForTheNewPeer) {
 TEST_F(SessionTest, APeerCannotDrawAStanzaThatTheServerWouldLogUsOutFor) {
   // Each of these takes six bytes on its way out.
   const std::string quotes(20'000, '"');
+  // Declared once on the request, a namespace is declared again on each element that we repeat
+  // without the one that declared it.
+  std::string declared;
+  for (int i = 0; i < 400; ++i) declared += "<p:a/>";
+  const auto receive_declaring = [&](const std::string& type, const std::string& children) {
+    alice_.account().Receive(Expand(
+        "<iq type='set' id='b' from='" + std::string(kBob) +
+        "' xmlns:p='urn:" + std::string(2'000, 'n') + "'><session xmlns='$SESSION' type='" + type +
+        "' id='" + id_.id + "' initiator='" + id_.initiator + "'>" + children + "</session></iq>"));
+    return Sent();
+  };
   const auto is_short_refusal = [](const std::string& text) {
     return ElementsAre(AllOf(IsRefusal("bad-request", text), testing::SizeIs(testing::Lt(1000u))));
   };
@@ -444,6 +455,11 @@ TEST_F(SessionTest, APeerCannotDrawAStanzaThatTheServerWouldLogUsOutFor) {
   EXPECT_THAT(Receive("transport-info", "<transport xmlns='$P2P'>" +
                                             ReplaceAll(kCandidate, "tcp", quotes) + "</transport>"),
               is_short_refusal("channel named in candidate does not exist"));
+  EXPECT_THAT(
+      receive_declaring("redirect", "<target name='a@b/c'/><cookie>" + declared + "</cookie>"),
+      is_short_refusal("redirect is too long"));
+  id_ = {"8", kBob};
+  EXPECT_THAT(receive_declaring("info", declared), is_short_refusal("unknown session"));
   id_ = {quotes, kBob};
   EXPECT_THAT(Receive("initiate", std::string(kDescription) + kTransport),
               is_short_refusal("session id is too long"));

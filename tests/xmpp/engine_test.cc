@@ -390,14 +390,27 @@ TEST_F(EngineTest, AStanzaWhoseTreeWouldOutgrowItIsDroppedAndTheStreamGoesOn) {
 
 // The header is bounded as a stanza is, and since the stream cannot go on without it, one whose
 // tree would outgrow it ends the stream.
-TEST_F(EngineTest, AHeaderWhoseTreeWouldOutgrowItEndsTheStream) {
+// The parser reads the root's tag once more for each new document that it begins, every so many
+// names, so a long name there would cost its length again each time.
+TEST_F(EngineTest, AHeaderWhoseTreeWouldOutgrowItOrWhoseNameIsBeyondAnyNeedEndsTheStream) {
   std::string named = " xmlns:p='urn:" + std::string(1000, 'n') + "'";
   for (int i = 0; named.size() < (256 << 10); ++i) named += " p:a" + std::to_string(i) + "=''";
-  test::LoginScript script;
-  script.header = test::ReplaceAll(script.header, " id='s1'", named + " id='s1'");
-  Play(script);
-  EXPECT_EQ(engine->GetError(nullptr), Error::kXml);
-  EXPECT_THAT(events, ElementsAre(StartsWith("<stream:stream"), "state 2", "close", "state 4"));
+  const std::string prefix(2000, 'p');
+  const std::string headers[] = {
+      test::ReplaceAll(test::LoginScript().header, " id='s1'", named + " id='s1'"),
+      test::ReplaceAll(test::LoginScript().header, "<stream:stream",
+                       "<" + prefix + ":stream xmlns:" + prefix + "='" + NS_STREAM + "'"),
+  };
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(header.substr(0, 100));
+    test::LoginScript script;
+    script.header = header;
+    Rig rig;
+    rig.Play(script);
+    EXPECT_EQ(rig.engine->GetError(nullptr), Error::kXml);
+    EXPECT_THAT(rig.events,
+                ElementsAre(StartsWith("<stream:stream"), "state 2", "close", "state 4"));
+  }
 }
 
 // The parser keeps some hundred bytes for each open element, and for each namespace declared: the

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -272,6 +273,35 @@ TEST_F(QueryTest, IncomingStanzasReachTheSink) {
 
   const auto setting = xmpp::XmlElement::ForStr(iq("result", "<wq xmlns='wq:setting'/>"));
   EXPECT_EQ(ReadSettingAnswer(*setting).value().kind, 22);
+}
+
+// A record takes a kilobyte or so, and a tag of a few bytes makes one, so a stranger's stanza
+// would cost two hundred times itself. An honest answer comes in pages of fifty.
+TEST_F(QueryTest, AReportKeepsNoMoreRecordsThanAnyHonestAnswerNeeds) {
+  const auto repeated = [](const char* tag) {
+    std::string text;
+    for (int i = 0; i < 5'000; ++i) text += tag;
+    return text;
+  };
+  // Items and folders are in brackets, and a folder's entries are marked by their kind.
+  const auto records = [](const std::string& heard) {
+    size_t count = std::count(heard.begin(), heard.end(), '[');
+    for (size_t at = 0; (at = heard.find(" D:", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+
+  const std::string listing =
+      "<iq id='1' from='b' type='result'><query xmlns='dova:files:share'><u>t</u>";
+  const std::string stanzas[] = {
+      "<presence from='b'><items xmlns='dova:probe'>" + repeated("<item/>") + "</items></presence>",
+      listing + repeated("<D/>") + "</query></iq>",
+      listing + "<D>" + repeated("<it/>") + "</D></query></iq>",
+  };
+  for (const std::string& stanza : stanzas) {
+    const std::string heard = Receive(stanza);
+    EXPECT_GT(records(heard), 50u) << stanza.substr(0, 80);
+    EXPECT_LE(records(heard), 1'025u) << stanza.substr(0, 80);
+  }
 }
 
 TEST_F(QueryTest, AnswersWithoutASenderCountOnlyFromOurOwnServices) {
