@@ -41,8 +41,8 @@ struct JFileRequest {
   // For Accept: what the item is to be called. A name that is taken becomes "name(1)" and so on.
   // Without a path, the item goes to the temporary folder.
   std::string savePath;
-  // For Accept: where it is written meanwhile. Empty for a fresh place; the path that OnFileStart
-  // gave in an earlier attempt resumes that one.
+  // For Accept, and read only beside a save path: where it is written meanwhile. Empty for a fresh
+  // place; the path that OnFileStart gave in an earlier attempt resumes that one.
   std::string itemPath;
 };
 
