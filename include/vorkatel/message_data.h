@@ -46,7 +46,9 @@ class VORKATEL_API CMessageOperator : public CProtocolInfo {
   bool m_hasImage = false;      // It has a screenshot: see the values "img-src" and "img-from".
   std::string m_surveyTopic;
   std::string m_surveyUrl;
-  CStringVec m_values;  // Free for the host, but for those two keys, "imconfig" and "picurl".
+  // Free for the host, but for "imconfig" and "picurl", which im_config and picture_url keep, and
+  // "img-src" and "img-from", which a received screenshot fills.
+  CStringVec m_values;
   CReason m_error;      // Of another IM service, in a message of the type kError.
   std::list<std::string> m_cc;  // Further recipients (XEP-0033).
   std::vector<tagPicInfo> m_picInfos;
