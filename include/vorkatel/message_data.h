@@ -49,7 +49,7 @@ class VORKATEL_API CMessageOperator : public CProtocolInfo {
   // Free for the host, but for "imconfig" and "picurl", which im_config and picture_url keep, and
   // "img-src" and "img-from", which a received screenshot fills.
   CStringVec m_values;
-  CReason m_error;      // Of another IM service, in a message of the type kError.
+  CReason m_error;              // Never filled, since a message of the type "error" is dropped.
   std::list<std::string> m_cc;  // Further recipients (XEP-0033).
   std::vector<tagPicInfo> m_picInfos;
 };
