@@ -50,7 +50,7 @@ class VORKATEL_API CMessageOperator : public CProtocolInfo {
   // "img-src" and "img-from", which a received screenshot fills.
   CStringVec m_values;
   CReason m_error;              // Never filled, since a message of the type "error" is dropped.
-  std::list<std::string> m_cc;  // Further recipients (XEP-0033).
+  std::list<std::string> m_cc;  // Further recipients to send to (XEP-0033); empty on receipt.
   std::vector<tagPicInfo> m_picInfos;
 };
 
