@@ -6,7 +6,9 @@
 //
 // A companion is handed a connected, blocking TCP socket. What it writes there the peer's companion
 // reads, and closing it ends the session. Sockets arrive on the network object's thread, which must
-// not be kept waiting; every other call comes on whichever thread the host uses.
+// not be kept waiting. A viewer is made there too, given the window that the host names at
+// kWindowWanted, and started, or destroyed where the host cancels instead; every other call comes
+// on whichever thread the host uses.
 //
 // An operation's number is its slot. Vorkatel passes the host's arguments to OperationN unread, and
 // never calls ReservedN.
