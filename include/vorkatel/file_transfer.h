@@ -38,8 +38,9 @@ struct JFileError {
 struct JFileRequest {
   // For Send: the file or folder.
   std::string localPath;
-  // For Accept: what the item is to be called. A name that is taken becomes "name(1)" and so on.
-  // Without a path, the item goes to the temporary folder.
+  // For Accept: what the item is to be called. A name that is taken becomes "name(1)" and so on,
+  // up to "name(99)", past which the item fails with kFile. Without a path, the item goes to the
+  // temporary folder.
   std::string savePath;
   // For Accept, and read only beside a save path: where it is written meanwhile. Empty for a fresh
   // place; the path that OnFileStart gave in an earlier attempt resumes that one.
