@@ -86,7 +86,8 @@ class IJNetWorkLogSink {
 class IJNetWork {
  public:
   // The full JID that the server bound, which is empty until it has. False, with `jid` untouched,
-  // while there is no connection.
+  // before a connection begins and once its stream has closed: a connection that breaks once online
+  // keeps its JID, as it keeps its state, until the log-out.
   virtual bool GetJid(std::string& jid) = 0;
 
   // Receivers are borrowed, and may be null. Once these return, no further call reaches the
