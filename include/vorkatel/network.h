@@ -169,8 +169,9 @@ extern "C" {
 VORKATEL_API IJNetWork* CreateJNetWork();
 
 // Logs the object out and deletes it; no other call to it may be under way or follow. Once this has
-// returned true, nothing more reaches its receivers. Null and unknown pointers are ignored.
-// False, with nothing done, from inside the object's own callback, and when no object exists.
+// returned true, nothing more reaches its receivers. Null, and an unknown pointer while some object
+// exists, are ignored with true. False, with nothing done, from inside the object's own callback,
+// and for any other pointer when no object exists.
 VORKATEL_API bool DestroyJNetWork(IJNetWork* network);
 
 }  // extern "C"
