@@ -2,7 +2,8 @@
 // for threads. Paths and names are UTF-8, and a null note is none.
 //
 // A transfer is offered, accepted or declined, and ends in one of four final states. It is then
-// kept until the host forgets it with Stop.
+// kept until the host forgets it with Stop, but for an offer to us that ends before it is answered,
+// which is forgotten at once.
 
 #pragma once
 
