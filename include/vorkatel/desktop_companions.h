@@ -20,7 +20,8 @@
 class VNCServerManage {
  public:
   virtual bool Init(int32_t value) = 0;
-  // Follows each Init that succeeded.
+  // Follows each Init that succeeded, on the thread that lets go of the server last: the host's,
+  // or the network object's where a socket was being handed over meanwhile.
   virtual void UnInit() = 0;
   // Answers 0 to take the socket, and closes it in the end. Otherwise Vorkatel closes it.
   virtual int AddClient(intptr_t socket) = 0;
