@@ -49,7 +49,8 @@ struct VNCHostEvent {
 class IVNCManagerSink {
  public:
   // On the network object's thread. `event` is a VNCHostEvent. A host that uses both managers hears
-  // the events from kEnded to kInfo from both, and tells its sessions apart by their keys.
+  // kRequest from the one whose side the peer asks for, and the other events from kEnded to kInfo
+  // from both; it tells its sessions apart by their keys.
   //
   // However a session has ended, Cancel makes its manager forget it.
   virtual int OnEvent(const VNCSessionKey* key, int event, void* data) = 0;

@@ -6,7 +6,9 @@
 //
 // A companion is handed a connected, blocking TCP socket. What it writes there the peer's companion
 // reads, and closing it ends the session. Sockets arrive on the network object's thread, which must
-// not be kept waiting; every other call comes on whichever thread the host uses.
+// not be kept waiting. A viewer is made there too, given the window that the host names at
+// kWindowWanted, and started, or destroyed where the host cancels instead; every other call comes
+// on whichever thread the host uses.
 //
 // An operation's number is its slot. Vorkatel passes the host's arguments to OperationN unread, and
 // never calls ReservedN.
@@ -18,7 +20,8 @@
 class VNCServerManage {
  public:
   virtual bool Init(int32_t value) = 0;
-  // Follows each Init that succeeded.
+  // Follows each Init that succeeded, on the thread that lets go of the server last: the host's,
+  // or the network object's where a socket was being handed over meanwhile.
   virtual void UnInit() = 0;
   // Answers 0 to take the socket, and closes it in the end. Otherwise Vorkatel closes it.
   virtual int AddClient(intptr_t socket) = 0;

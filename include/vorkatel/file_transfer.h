@@ -2,7 +2,8 @@
 // for threads. Paths and names are UTF-8, and a null note is none.
 //
 // A transfer is offered, accepted or declined, and ends in one of four final states. It is then
-// kept until the host forgets it with Stop.
+// kept until the host forgets it with Stop, but for an offer to us that ends before it is answered,
+// which is forgotten at once.
 
 #pragma once
 
@@ -38,11 +39,12 @@ struct JFileError {
 struct JFileRequest {
   // For Send: the file or folder.
   std::string localPath;
-  // For Accept: what the item is to be called. A name that is taken becomes "name(1)" and so on.
-  // Without a path, the item goes to the temporary folder.
+  // For Accept: what the item is to be called. A name that is taken becomes "name(1)" and so on,
+  // up to "name(99)", past which the item fails with kFile. Without a path, the item goes to the
+  // temporary folder.
   std::string savePath;
-  // For Accept: where it is written meanwhile. Empty for a fresh place; the path that OnFileStart
-  // gave in an earlier attempt resumes that one.
+  // For Accept, and read only beside a save path: where it is written meanwhile. Empty for a fresh
+  // place; the path that OnFileStart gave in an earlier attempt resumes that one.
   std::string itemPath;
 };
 

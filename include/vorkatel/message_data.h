@@ -46,9 +46,11 @@ class VORKATEL_API CMessageOperator : public CProtocolInfo {
   bool m_hasImage = false;      // It has a screenshot: see the values "img-src" and "img-from".
   std::string m_surveyTopic;
   std::string m_surveyUrl;
-  CStringVec m_values;  // Free for the host, but for those two keys, "imconfig" and "picurl".
-  CReason m_error;      // Of another IM service, in a message of the type kError.
-  std::list<std::string> m_cc;  // Further recipients (XEP-0033).
+  // Free for the host, but for "imconfig" and "picurl", which im_config and picture_url keep, and
+  // "img-src" and "img-from", which a received screenshot fills.
+  CStringVec m_values;
+  CReason m_error;              // Never filled, since a message of the type "error" is dropped.
+  std::list<std::string> m_cc;  // Further recipients to send to (XEP-0033); empty on receipt.
   std::vector<tagPicInfo> m_picInfos;
 };
 

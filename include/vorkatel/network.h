@@ -86,7 +86,8 @@ class IJNetWorkLogSink {
 class IJNetWork {
  public:
   // The full JID that the server bound, which is empty until it has. False, with `jid` untouched,
-  // while there is no connection.
+  // before a connection begins and once its stream has closed: a connection that breaks once online
+  // keeps its JID, as it keeps its state, until the log-out.
   virtual bool GetJid(std::string& jid) = 0;
 
   // Receivers are borrowed, and may be null. Once these return, no further call reaches the
@@ -168,8 +169,9 @@ extern "C" {
 VORKATEL_API IJNetWork* CreateJNetWork();
 
 // Logs the object out and deletes it; no other call to it may be under way or follow. Once this has
-// returned true, nothing more reaches its receivers. Null and unknown pointers are ignored.
-// False, with nothing done, from inside the object's own callback, and when no object exists.
+// returned true, nothing more reaches its receivers. Null, and an unknown pointer while some object
+// exists, are ignored with true. False, with nothing done, from inside the object's own callback,
+// and for any other pointer when no object exists.
 VORKATEL_API bool DestroyJNetWork(IJNetWork* network);
 
 }  // extern "C"

@@ -38,7 +38,7 @@ class VORKATEL_API TProtocolBase {
   enum class eMessageType : int32_t {
     kChat = 1,
     kGroupChat = 2,
-    kError = 6,
+    kError = 6,   // Never reported: a message of the type "error" is dropped.
     kNotice = 7,  // A message of type "headline" or "normal", or of none, which means "normal".
     kSurvey = 8,
   };
