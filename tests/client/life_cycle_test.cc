@@ -135,8 +135,7 @@ TEST_F(LifeCycleTest, TheFirstPresenceFollowsTheShowCode) {
     server_.AutoReply("vcard-temp", "");
     ASSERT_EQ(host_->Login(kAccount, "secret", "home", JShow::kNone, flags), 0);
     host_.AwaitState(JState::kOnline);
-    EXPECT_THAT(Sent(),
-                ElementsAre(MatchesRegex("<presence type=\"unavailable\" id=\"\\w+\"/>")));
+    EXPECT_THAT(Sent(), ElementsAre(MatchesRegex("<presence type=\"unavailable\" id=\"\\w+\"/>")));
     host_.LogOut();
     EXPECT_EQ(server_.NextStanza(), kStreamEnd);
     host_.Take();
