@@ -290,11 +290,17 @@ class ThreadsTest : public PartneredTest {
 TEST_F(ThreadsTest, LoseNothingOfTheTraffic) {
   std::vector<std::vector<std::string>> said(kThreads + 1);
   const auto step = [&](std::mt19937& random, int thread) {
+    const auto start = std::chrono::steady_clock::now();
     const std::string body = std::to_string(thread) + " " + std::to_string(said[thread].size());
     EXPECT_TRUE(host_.Say(bob_, said[thread].emplace_back(body)));
     CallAny(kCalls, target_, random);
-    // The answer keeps the threads from asking more than the server can carry.
-    if (thread != kInCallback) journal_.AwaitText("message", body);
+    if (thread == kInCallback) return;
+    // The calls queue on the host's threads, where the tunnels' bytes for the partner queue behind
+    // them: resting as long as they took, as the log-out threads do, leaves the traffic its share
+    // however slow the machine. The answer keeps the threads from asking more than the server can
+    // carry.
+    Rest(std::chrono::steady_clock::now() - start);
+    journal_.AwaitText("message", body);
   };
   Strain(step, [&] { RunTraffic(); });
   const Resources before = PartnersResources();
