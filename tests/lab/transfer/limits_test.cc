@@ -54,6 +54,44 @@ TEST_F(TransferTest, AFolderTakesNoMoreThanItsOfferedSize) {
   }
 }
 
+// The name of an item is the sender's choice, and both sides' records name it. Viewers start a line
+// at a line feed, at Unicode's separators and at NEL; CSI begins a terminal's command, and after a
+// right-to-left override a viewer shows the rest of the line backwards.
+TEST_F(TransferTest, AnItemsNameWritesNoRecordOfItsOwn) {
+  struct Break {
+    std::string raw;
+    std::string escaped;
+  };
+  const Break breaks[] = {{"\n", "\\x0a"},
+                          {"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},
+                          {"\xe2\x80\xa9", "\\xe2\\x80\\xa9"},
+                          {"\xc2\x85", "\\xc2\\x85"},
+                          {"\xc2\x9b", "\\xc2\\x9b"},
+                          {"\xe2\x80\xae", "\\xe2\\x80\\xae"}};
+  const std::string forged = "[000:000] Error(forged.cc:1): ";
+  std::string name = "item";
+  std::string recorded = "]-item";
+  for (const Break& line_break : breaks) {
+    name += line_break.raw + forged;
+    recorded += line_break.escaped + forged;
+  }
+  PeerPair pair(Route::kDirect);
+  Transfer transfer(pair.alice, pair.bob, MakeFile(outbox_ / name, 10));
+  transfer.Accept(inbox_);
+  transfer.ExpectWhole();
+
+  for (Peer* peer : {&pair.alice, &pair.bob}) {
+    for (const char* log : {"vorkatel.log", "stderr.log"}) {
+      SCOPED_TRACE(peer->jid() + " " + log);
+      const std::string records = ReadFile(peer->process().folder() / log);
+      EXPECT_THAT(records, testing::HasSubstr(recorded + " transfer start"));
+      for (const Break& line_break : breaks) {
+        EXPECT_THAT(records, testing::Not(testing::HasSubstr(line_break.raw + forged)));
+      }
+    }
+  }
+}
+
 // Whoever could write into the receiver's folder could have put a link at the path to resume.
 TEST_F(TransferTest, AResumeFollowsNoLinkAtItsPath) {
   PeerPair pair(Route::kDirect);
