@@ -38,6 +38,14 @@ std::unique_ptr<lab::Server> StartServer(const lab::ProsodyOptions& options = {}
   return std::make_unique<Prosody>(options);
 }
 
+// The example host as a user starts it, logging in as Alice through `port`.
+std::unique_ptr<lab::Process> StartExampleHost(uint16_t port) {
+  auto host = std::make_unique<lab::Process>(lab::Command{
+      lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName, std::to_string(port)});
+  host->WriteLine(Prosody::Password("alice"));
+  return host;
+}
+
 class User : public RecordingHost {
  public:
   User(const std::string& name, const tagJNetSettings& settings)
@@ -197,38 +205,32 @@ TEST(MessagingTest, TheExampleHostGivesUpOnAServerThatNeverSpeaks) {
     while (!client.Read().empty()) {
     }
   });
-  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
-                     std::to_string(silent.port())});
-  host.WriteLine(Prosody::Password("alice"));
-  EXPECT_TRUE(host.AwaitLine("the log-in took too long", std::chrono::seconds(90)));
-  EXPECT_TRUE(host.AwaitLine("offline"));
-  EXPECT_EQ(host.Finish(), EXIT_FAILURE);
+  const auto host = StartExampleHost(silent.port());
+  EXPECT_TRUE(host->AwaitLine("the log-in took too long", std::chrono::seconds(90)));
+  EXPECT_TRUE(host->AwaitLine("offline"));
+  EXPECT_EQ(host->Finish(), EXIT_FAILURE);
 }
 
 // A connection that breaks keeps its state until the host logs out, as the example does, and so it
 // can say that a message was not sent.
 TEST(MessagingTest, TheExampleHostLogsOutOfAConnectionThatBroke) {
   const auto server = StartServer();
-  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
-                     std::to_string(server->port())});
-  host.WriteLine(Prosody::Password("alice"));
-  ASSERT_TRUE(host.AwaitLine("online"));
+  const auto host = StartExampleHost(server->port());
+  ASSERT_TRUE(host->AwaitLine("online"));
   server->Kill();
-  EXPECT_TRUE(host.AwaitLine("failure kConnection"));
-  EXPECT_TRUE(host.AwaitLine("offline"));
-  host.WriteLine("say " + Prosody::Jid("bob") + " anyone there?");
-  EXPECT_TRUE(host.AwaitLine("not sent: the connection has closed"));
-  EXPECT_EQ(host.Finish(), EXIT_SUCCESS);
+  EXPECT_TRUE(host->AwaitLine("failure kConnection"));
+  EXPECT_TRUE(host->AwaitLine("offline"));
+  host->WriteLine("say " + Prosody::Jid("bob") + " anyone there?");
+  EXPECT_TRUE(host->AwaitLine("not sent: the connection has closed"));
+  EXPECT_EQ(host->Finish(), EXIT_SUCCESS);
 }
 
 // What others write reaches the example's terminal without a control, of C0, DEL or C1, that could
 // steer it.
 TEST(MessagingTest, TheExampleHostPrintsNoControlThatOthersSend) {
   const auto server = StartServer();
-  lab::Process host({lab::Program("example_host"), Prosody::Jid("alice"), lab::kServerName,
-                     std::to_string(server->port())});
-  host.WriteLine(Prosody::Password("alice"));
-  ASSERT_TRUE(host.AwaitLine("online"));
+  const auto host = StartExampleHost(server->port());
+  ASSERT_TRUE(host->AwaitLine("online"));
   User bob("bob", *server);
   bob.GoOnline();
   // A tab, DEL, and the C1 control that opens a command as ESC [ does, with its command.
@@ -238,7 +240,7 @@ TEST(MessagingTest, TheExampleHostPrintsNoControlThatOthersSend) {
   bob.Send<CMessageOperator>(JCommand::kMessage, [&](auto& o) {
     o.m_to = Prosody::Jid("alice") + "/example", o.m_body = body;
   });
-  const std::optional<std::string> line = host.AwaitLine("message ");
+  const std::optional<std::string> line = host->AwaitLine("message ");
   ASSERT_TRUE(line);
   EXPECT_THAT(*line, testing::EndsWith(": a b  2J\xC3\xA9"));
 }
