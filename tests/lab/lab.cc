@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,7 +187,10 @@ fs::path NewFolder(const std::string& name) {
   fs::create_directories((Root() / name).parent_path());
   for (int number = 1;; ++number) {
     const fs::path folder = Root() / (name + "-" + std::to_string(number));
-    if (fs::create_directory(folder)) return folder;
+    // Not fs::create_directory: where the name is taken, it looks whether a folder has it, and
+    // another thread may have removed its folder by then.
+    if (mkdir(folder.c_str(), 0777) == 0) return folder;
+    CheckSystem(errno == EEXIST, "mkdir " + folder.string());
   }
 }
 

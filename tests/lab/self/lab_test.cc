@@ -4,7 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "tests/lab/network.h"
 #include "tests/lab/prosody.h"
@@ -39,6 +42,26 @@ TEST(Lab, ProcessExchangesLinesAndEnds) {
   EXPECT_EQ(process.ReadLine(), "last");
   EXPECT_EQ(process.ReadLine(), std::nullopt);
   EXPECT_THAT(CollectLogs(), testing::HasSubstr("noise"));
+}
+
+// Threads make folders while others remove theirs, as shell commands do when they end.
+TEST(Lab, NewFoldersAreMadeWhileOthersComeAndGo) {
+  constexpr int kThreads = 4;
+  constexpr int kFolders = 2000;
+  std::atomic<int> failures = 0;
+  std::vector<std::jthread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kFolders; ++i) {
+        try {
+          std::filesystem::remove_all(NewFolder("busy/folder"));
+        } catch (const std::exception& error) {
+          ADD_FAILURE() << error.what();
+          if (++failures > 3) return;
+        }
+      }
+    });
+  }
 }
 
 TEST(Lab, SmallDiskFills) {
