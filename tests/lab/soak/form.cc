@@ -22,8 +22,10 @@ std::mt19937 NewRandom() {
   return std::mt19937(seed);
 }
 
-Watchdog::Watchdog() { alarm(3 * kPatience / std::chrono::seconds(1)); }
+Watchdog::Watchdog() { Rearm(); }
 
 Watchdog::~Watchdog() { alarm(0); }
+
+void Watchdog::Rearm() { alarm(3 * kPatience / std::chrono::seconds(1)); }
 
 }  // namespace lab

@@ -30,6 +30,9 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
   ~Watchdog();
+
+  // Gives it its whole time again, for a wait that is still making progress.
+  void Rearm();
 };
 
 }  // namespace lab

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,7 @@ class ThreadsTest : public PartneredTest {
 
   // Repeats `step` on each thread, and now and then inside a callback, until `traffic` returns.
   void Strain(const Step& step, const std::function<void()>& traffic) {
-    const Watchdog watchdog;
+    watchdog_.emplace();
     step_ = step;
     straining_ = true;
     std::vector<std::jthread> threads;
@@ -180,6 +181,7 @@ class ThreadsTest : public PartneredTest {
     // Behind any callback that is still in its step.
     host_.ApplySettings();
     second_host_.ApplySettings();
+    watchdog_.reset();
   }
 
   // Until `length` has passed, or the strain is over.
@@ -217,9 +219,16 @@ class ThreadsTest : public PartneredTest {
       // asks for at most half of the time there, however slow the machine.
       Rest(std::chrono::steady_clock::now() - start + Duration(Between(random, 0, 10)));
     };
-    for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) {
-      Strain(step, [&] { journal_.Await("closed", journal_.Count("closed") + 10); });
-    }
+    // Log-outs come at random among the steps, as fast as the machine takes them: the patience,
+    // and the watchdog's, count from the last.
+    const auto await_log_outs = [&] {
+      const size_t closed = journal_.Count("closed");
+      for (size_t count = closed + 1; count <= closed + 10; ++count) {
+        journal_.Await("closed", count);
+        watchdog_->Rearm();
+      }
+    };
+    for (int i = ByForm(2, 40); i > 0 && !HasFailure(); --i) Strain(step, await_log_outs);
 
     for (Target& target : targets) {
       target.host->Signout();
@@ -272,6 +281,7 @@ class ThreadsTest : public PartneredTest {
     }
   }
 
+  std::optional<Watchdog> watchdog_;  // While the threads strain.
   Step step_;
   std::atomic<bool> straining_ = false;
   std::mutex resting_mutex_;
