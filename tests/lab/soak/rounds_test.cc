@@ -217,7 +217,9 @@ class RoundsTest : public PartneredTest {
 
  private:
   void Play(const Plan& plan) {
-    std::cout << "round " << ++number_ << ": " << plan << std::endl;
+    // Where the host ends with more than it began, this shows the round that kept it.
+    std::cout << "round " << ++number_ << ": " << plan << "; the host has " << Resources::Now()
+              << std::endl;
     Round(plan, surroundings_, partner_, number_).Play();
     ForgetPartnersReports();
   }
