@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kThreads = 8;
 constexpr int kInCallback = kThreads;  // In place of a thread's number.
+constexpr size_t kLogOutsPerRound = 10;
 // No stanza that is sent there reaches anyone.
 constexpr char kNobody[] = "carol@lab.example/away";
 
@@ -223,7 +224,7 @@ class ThreadsTest : public PartneredTest {
     // and the watchdog's, count from the last.
     const auto await_log_outs = [&] {
       const size_t closed = journal_.Count("closed");
-      for (size_t count = closed + 1; count <= closed + 10; ++count) {
+      for (size_t count = closed + 1; count <= closed + kLogOutsPerRound; ++count) {
         journal_.Await("closed", count);
         watchdog_->Rearm();
       }
