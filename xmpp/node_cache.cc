@@ -18,8 +18,7 @@ struct FreeBlock {
 struct Shelves {
   FreeBlock* first[kSizes];
   uint32_t count[kSizes];
-  bool swept_up;
-  bool closed;  // The thread is ending.
+  bool kept;  // The thread keeps what it frees.
 };
 
 constinit thread_local Shelves t_shelves{};
@@ -27,6 +26,7 @@ constinit thread_local Shelves t_shelves{};
 // Returns the blocks to the allocator as the thread ends.
 struct Sweeper {
   ~Sweeper() {
+    t_shelves.kept = false;
     for (size_t size = 0; size < kSizes; ++size) {
       while (FreeBlock* block = t_shelves.first[size]) {
         t_shelves.first[size] = block->next;
@@ -34,7 +34,6 @@ struct Sweeper {
       }
       t_shelves.count[size] = 0;
     }
-    t_shelves.closed = true;
   }
   void Arm() {}
 };
@@ -42,6 +41,12 @@ struct Sweeper {
 thread_local Sweeper t_sweeper;
 
 }  // namespace
+
+void NodeCache::KeepOnThisThread() {
+  if (t_shelves.kept) return;
+  t_sweeper.Arm();
+  t_shelves.kept = true;
+}
 
 void* NodeCache::Take(size_t size) {
   const size_t shelf = (size - 1) / kGrain;
@@ -59,12 +64,8 @@ void* NodeCache::Take(size_t size) {
 void NodeCache::Give(void* block, size_t size) noexcept {
   const size_t shelf = (size - 1) / kGrain;
   Shelves& shelves = t_shelves;
-  if (shelf >= kSizes || shelves.closed || shelves.count[shelf] == kKeptOfASize) {
+  if (!shelves.kept || shelf >= kSizes || shelves.count[shelf] == kKeptOfASize) {
     return ::operator delete(block);
-  }
-  if (!shelves.swept_up) {
-    t_sweeper.Arm();
-    shelves.swept_up = true;
   }
   auto* const freed = static_cast<FreeBlock*>(block);
   freed->next = shelves.first[shelf];

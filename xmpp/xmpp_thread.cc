@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "xmpp/node_cache.h"
 #include "xmpp/xmpp_socket.h"
 
 namespace xmpp {
@@ -23,6 +24,8 @@ void XmppThread::Login(const XmppClientSettings& settings) {
 void XmppThread::Disconnect() { Post(this, kDisconnectMessage); }
 
 void XmppThread::Run() {
+  // The stream's stanzas are made and freed here.
+  NodeCache::KeepOnThisThread();
   Thread::Run();
   // A client that closed last of all could not post its final step any more.
   pump_.RunTasks();
