@@ -14,7 +14,9 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-// Trivial, so that it lasts as long as its thread: a node may be freed after the sweep below.
+// Trivial, so that it lasts as long as its thread: a node may be freed after the shelves are
+// emptied. Nothing here has a thread_local destructor, because on Windows such a destructor runs
+// after the thread's other thread_local storage is gone, and would find the shelves empty.
 struct Shelves {
   FreeBlock* first[kSizes];
   uint32_t count[kSizes];
@@ -23,29 +25,20 @@ struct Shelves {
 
 constinit thread_local Shelves t_shelves{};
 
-// Returns the blocks to the allocator as the thread ends.
-struct Sweeper {
-  ~Sweeper() {
-    t_shelves.kept = false;
-    for (size_t size = 0; size < kSizes; ++size) {
-      while (FreeBlock* block = t_shelves.first[size]) {
-        t_shelves.first[size] = block->next;
-        ::operator delete(block);
-      }
-      t_shelves.count[size] = 0;
-    }
-  }
-  void Arm() {}
-};
-
-thread_local Sweeper t_sweeper;
-
 }  // namespace
 
-void NodeCache::KeepOnThisThread() {
-  if (t_shelves.kept) return;
-  t_sweeper.Arm();
-  t_shelves.kept = true;
+NodeCache::Keeping::Keeping() { t_shelves.kept = true; }
+
+NodeCache::Keeping::~Keeping() {
+  Shelves& shelves = t_shelves;
+  shelves.kept = false;
+  for (size_t size = 0; size < kSizes; ++size) {
+    while (FreeBlock* block = shelves.first[size]) {
+      shelves.first[size] = block->next;
+      ::operator delete(block);
+    }
+    shelves.count[size] = 0;
+  }
 }
 
 void* NodeCache::Take(size_t size) {

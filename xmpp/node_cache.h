@@ -2,11 +2,11 @@
 //
 // A stanza's nodes are made and freed by the dozen, and a flood makes and frees them in batches of
 // many stanzas: more of one size than the allocator keeps at hand for a thread, whose slow path
-// then costs as much as the rest of building the tree. A thread that reads a stream asks for its
-// own shelves, a few hundred blocks to a size, which it empties as it ends. On any other thread, a
-// host's among them, a freed node goes straight back to the allocator: such a thread may drop the
-// last of a stream's trees as it destroys an object and then live on for hours. A block may be
-// freed on another thread than the one that took it.
+// then costs as much as the rest of building the tree. A thread that reads a stream has its own
+// shelves, a few hundred blocks to a size, for as long as it runs. On any other thread, a host's
+// among them, a freed node goes straight back to the allocator: such a thread may drop the last of
+// a stream's trees as it destroys an object and then live on for hours. A block may be freed on
+// another thread than the one that took it.
 
 #pragma once
 
@@ -16,8 +16,16 @@ namespace xmpp {
 
 class NodeCache {
  public:
-  // From now until it ends, this thread keeps what it frees.
-  static void KeepOnThisThread();
+  // Made on the stack of a thread's main function: while it lives, the thread keeps what it frees,
+  // and as it goes it gives all of that back. What the thread frees later goes straight back.
+  class Keeping {
+   public:
+    Keeping();
+    ~Keeping();
+    Keeping(const Keeping&) = delete;
+    Keeping& operator=(const Keeping&) = delete;
+  };
+
   static void* Take(size_t size);
   static void Give(void* block, size_t size) noexcept;
 };

@@ -25,7 +25,7 @@ void XmppThread::Disconnect() { Post(this, kDisconnectMessage); }
 
 void XmppThread::Run() {
   // The stream's stanzas are made and freed here.
-  NodeCache::KeepOnThisThread();
+  const NodeCache::Keeping keeping;
   Thread::Run();
   // A client that closed last of all could not post its final step any more.
   pump_.RunTasks();

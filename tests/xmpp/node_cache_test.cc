@@ -17,6 +17,7 @@
 
 #include "xmpp/shared_stanza.h"
 #include "xmpp/xml_element.h"
+#include "xmpp/xmpp_thread.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(NodeCacheTest, OnlyTheLibrarysOwnThreadsKeepTheNodesTheyFree) {
     Forest forest;
     int64_t kept_by_library = 0;
     std::thread([&] {
-      NodeCache::KeepOnThisThread();
+      const NodeCache::Keeping keeping;
       // A flood's stanzas, made and freed as they come, and then those that a host's thread drops.
       Grow(count);
       kept_by_library = g_live_blocks - before;
@@ -99,6 +100,29 @@ TEST(NodeCacheTest, OnlyTheLibrarysOwnThreadsKeepTheNodesTheyFree) {
     // The library's thread gave its shelves back as it ended.
     EXPECT_EQ(g_live_blocks, before) << count;
   }
+}
+
+// A stream's thread, which each network object has, and which a host may make and end by the
+// hundred while it runs.
+TEST(NodeCacheTest, AStreamsThreadGivesBackWhatItKeptAsItEnds) {
+  // What the first thread of its kind and its names leave for the next.
+  {
+    XmppThread thread;
+    thread.Start();
+    thread.Invoke([] { Grow(1); });
+  }
+  const int64_t before = g_live_blocks;
+  int64_t kept = 0;
+  {
+    XmppThread thread;
+    thread.Start();
+    thread.Invoke([&] {
+      Grow(10'000);
+      kept = g_live_blocks - before;
+    });
+  }
+  EXPECT_GE(kept, 256);
+  EXPECT_EQ(g_live_blocks, before);
 }
 
 }  // namespace
