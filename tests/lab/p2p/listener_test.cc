@@ -23,6 +23,7 @@
 #include "p2p/base/stun_message.h"
 #include "p2p/base/tcp_port.h"
 #include "tests/lab/descriptor.h"
+#include "tests/lab/heap.h"
 #include "tests/lab/lab.h"
 
 namespace {
@@ -38,8 +39,7 @@ size_t OpenDescriptors() {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer keeps what was freed for a while, so here the heap in use stands for the memory.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-size_t MemoryInUse() { return __sanitizer_get_current_allocated_bytes(); }
+size_t MemoryInUse() { return static_cast<size_t>(lab::HeapInUse()); }
 #else
 size_t MemoryInUse() {
   std::ifstream statm("/proc/self/statm");

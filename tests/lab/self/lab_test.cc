@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "tests/lab/heap.h"
 #include "tests/lab/network.h"
 #include "tests/lab/prosody.h"
 #include "tests/lab/servers.h"
@@ -62,6 +65,40 @@ TEST(Lab, NewFoldersAreMadeWhileOthersComeAndGo) {
       }
     });
   }
+}
+
+// The soak tests take what a round leaves on the heap for a leak, so a block that was freed must
+// not seem kept, not even when threads end as it is freed.
+TEST(Lab, HeapCountKeepsNoBlockThatWasFreedWhileThreadsEnded) {
+  constexpr int kThreads = 8;
+  constexpr int kBlocks = 20'000;
+  // Larger than what an allocator keeps in classes of sizes, as a remote-desktop pipe is.
+  constexpr int64_t kBlockSize = 128 * 1024 + 712;
+  static std::atomic<char*> escaped;  // So that no allocation is left out.
+  const int64_t before = HeapInUse();
+  {
+    const std::unique_ptr<char[]> kept(new char[kBlockSize]);
+    escaped = kept.get();
+    EXPECT_GE(HeapInUse() - before, kBlockSize);
+  }
+  std::atomic<int> finished = 0;
+  {
+    std::vector<std::jthread> freeing;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      freeing.emplace_back([&] {
+        for (int i = 0; i < kBlocks; ++i) {
+          const std::unique_ptr<char[]> block(new char[kBlockSize]);
+          escaped = block.get();
+        }
+        ++finished;
+      });
+    }
+    while (finished < kThreads) {
+      std::vector<std::jthread> ending(kThreads);
+      for (auto& thread : ending) thread = std::jthread([] { escaped = nullptr; });
+    }
+  }
+  EXPECT_LT(std::abs(HeapInUse() - before), kBlockSize / 2);
 }
 
 TEST(Lab, SmallDiskFills) {

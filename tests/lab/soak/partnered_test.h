@@ -40,9 +40,9 @@ class PartneredTest : public testing::Test {
   // Even a thread that has been joined is listed for a moment longer, so this waits.
   void ExpectResourcesAsBefore(const char* whose, const Resources& before,
                                const std::function<Resources()>& measure = Resources::Now) {
-    // The heap is counted without the C library's per-thread caches (see CMakeLists.txt) or with
-    // a sanitizer's exact count. The slack is for what stays with the threads that live through
-    // the rounds: the partner's stream thread keeps a few hundred freed tree nodes of each size.
+    // The heap is counted exactly (see heap.h). The slack is for what stays with the threads that
+    // live through the rounds: the partner's stream thread keeps a few hundred freed tree nodes of
+    // each size.
     constexpr int64_t kHeapSlack = 128 * 1024;
     Resources after;
     EXPECT_TRUE(WaitFor([&] {

@@ -1,14 +1,11 @@
 #include "tests/lab/soak/resources.h"
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
 
-// Null unless a sanitizer has replaced the allocator.
-extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
+#include "tests/lab/heap.h"
 
 namespace lab {
 namespace {
@@ -17,17 +14,10 @@ int CountEntries(const char* folder) {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-size_t HeapBytes() {
-  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
-  const struct mallinfo2 heap = mallinfo2();
-  return heap.uordblks + heap.hblkhd;
-}
-
 }  // namespace
 
 Resources Resources::Now() {
-  return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd"),
-          static_cast<int64_t>(HeapBytes())};
+  return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd"), HeapInUse()};
 }
 
 std::ostream& operator<<(std::ostream& out, const Resources& resources) {
