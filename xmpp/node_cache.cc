@@ -8,7 +8,6 @@ namespace {
 
 constexpr size_t kGrain = 16;
 constexpr size_t kSizes = 8;  // Blocks of up to 128 bytes, which all nodes are.
-constexpr uint32_t kKeptOfASize = 256;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -57,7 +56,7 @@ void* NodeCache::Take(size_t size) {
 void NodeCache::Give(void* block, size_t size) noexcept {
   const size_t shelf = (size - 1) / kGrain;
   Shelves& shelves = t_shelves;
-  if (!shelves.kept || shelf >= kSizes || shelves.count[shelf] == kKeptOfASize) {
+  if (!shelves.kept || shelf >= kSizes || shelves.count[shelf] == NodeCache::kKeptOfASize) {
     return ::operator delete(block);
   }
   auto* const freed = static_cast<FreeBlock*>(block);

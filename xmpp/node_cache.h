@@ -11,11 +11,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace xmpp {
 
 class NodeCache {
  public:
+  // The blocks of one size that a keeping thread holds at most.
+  static constexpr uint32_t kKeptOfASize = 256;
+
   // Made on the stack of a thread's main function: while it lives, the thread keeps what it frees,
   // and as it goes it gives all of that back. What the thread frees later goes straight back.
   class Keeping {

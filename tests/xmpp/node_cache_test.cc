@@ -93,7 +93,7 @@ TEST(NodeCacheTest, OnlyTheLibrarysOwnThreadsKeepTheNodesTheyFree) {
       kept_by_host = g_live_blocks - before;
     }).join();
 
-    EXPECT_GE(kept_by_library, 256) << count;
+    EXPECT_GE(kept_by_library, NodeCache::kKeptOfASize) << count;
     EXPECT_GT(grown, count) << count;
     // Its own state, which it frees as it ends.
     EXPECT_LE(kept_by_host, 2) << count;
@@ -121,7 +121,7 @@ TEST(NodeCacheTest, AStreamsThreadGivesBackWhatItKeptAsItEnds) {
       kept = g_live_blocks - before;
     });
   }
-  EXPECT_GE(kept, 256);
+  EXPECT_GE(kept, NodeCache::kKeptOfASize);
   EXPECT_EQ(g_live_blocks, before);
 }
 

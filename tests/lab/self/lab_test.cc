@@ -72,8 +72,8 @@ TEST(Lab, NewFoldersAreMadeWhileOthersComeAndGo) {
 TEST(Lab, HeapCountKeepsNoBlockThatWasFreedWhileThreadsEnded) {
   constexpr int kThreads = 8;
   constexpr int kBlocks = 20'000;
-  // Larger than what an allocator keeps in classes of sizes, as a remote-desktop pipe is.
-  constexpr int64_t kBlockSize = 128 * 1024 + 712;
+  // A remote-desktop pipe's size, above the largest of the allocator's classes of sizes.
+  constexpr int64_t kBlockSize = 131'784;
   static std::atomic<char*> escaped;  // So that no allocation is left out.
   const int64_t before = HeapInUse();
   {
